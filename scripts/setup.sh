@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Shared set-up for run.sh and test.sh: installs missing Debian packages, configures and builds.
+# Usage: scripts/setup.sh [run|test]  (test also installs what the tests need and builds everything)
+set -euo pipefail
+mode=${1:-run}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libcairo2-dev
+          fonts-dejavu-core timgm6mb-soundfont)
+if [ "$mode" = test ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev
+             xvfb openbox xdotool imagemagick x11-utils)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+build="$root/build"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  if [ "$mode" = test ]; then tests=ON; else tests=OFF; fi
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVEL_TESTS=$tests -DDORVEL_BENCH=$tests
+elif [ "$mode" = test ] && grep -q 'DORVEL_TESTS:BOOL=OFF' "$build/CMakeCache.txt"; then
+  cmake "$build" -DDORVEL_TESTS=ON -DDORVEL_BENCH=ON
+fi
+if [ "$mode" = test ]; then
+  cmake --build "$build" -j "$(nproc)"
+else
+  cmake --build "$build" -j "$(nproc)" --target game
+fi

@@ -1,0 +1,16 @@
+// Palettes, fades and the refill of lost surfaces.
+#pragma once
+
+#include "display/display.h"
+
+using tpalette = plat::PaletteEntries;
+
+extern tpalette palette;       // the palette of the picture loaded last
+extern tpalette shownpalette;  // the palette last given to the display
+
+void setpalette(const tpalette& p);
+void fadeout(const tpalette& p);
+void fadein(const tpalette& p);
+void restoresprite(TSprite& sprite);
+void reloadraw(TSprite& sprite);
+void reloadpcx(TSprite& sprite);

@@ -1,0 +1,28 @@
+// Random generator on a 64-bit Mersenne twister.
+#include "platform/random.h"
+
+#include <chrono>
+#include <random>
+
+namespace plat {
+namespace {
+std::mt19937_64& engine() {
+    static std::mt19937_64 e(1);
+    return e;
+}
+} // namespace
+
+void randomize() {
+    engine().seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                  static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+void randseed(uint32_t seed) { engine().seed(seed); }
+
+int32_t random(int32_t n) {
+    if (n <= 0)
+        return 0;
+    return std::uniform_int_distribution<int32_t>(0, n - 1)(engine());
+}
+
+} // namespace plat

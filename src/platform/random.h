@@ -1,0 +1,12 @@
+// The run-time random generator: seeded from the clock at start-up, or by a test for repeatable runs.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+void randomize();                 // seed from the clock
+void randseed(uint32_t seed);     // fixed seed
+int32_t random(int32_t n);        // uniform integer in [0, n); 0 when n <= 0
+
+} // namespace plat

@@ -1,0 +1,15 @@
+// Platform-internal view of the main window: the SDL handle behind plat::Window.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/window.h"
+
+namespace plat {
+
+struct Window {
+    SDL_Window* sdl = nullptr;
+    bool fullscreen = true;
+};
+
+} // namespace plat

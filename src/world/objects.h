@@ -1,0 +1,66 @@
+// Game objects and their owning list with deferred removal.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class tobj;
+
+struct objnode {
+    std::unique_ptr<tobj> obj;  // the list's node owns its object
+    objnode* prev = nullptr;
+    objnode* next = nullptr;
+};
+
+class tobj {
+public:
+    virtual ~tobj() = default;
+    virtual bool collides(const tobj& other) const;
+    virtual void calc() {}
+    virtual void draw() {}
+    virtual void setpos(int32_t nx, int32_t ny);
+    virtual void moveby(int32_t dx, int32_t dy);
+
+    objnode* node = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t boxw = 0;
+    int32_t boxh = 0;
+    bool squashable = false;
+    bool harmful = false;
+};
+
+class tobjlist {
+public:
+    tobjlist();
+    ~tobjlist();
+    tobjlist(const tobjlist&) = delete;
+    tobjlist& operator=(const tobjlist&) = delete;
+
+    void addfirst(std::unique_ptr<tobj> o);
+    void addlast(std::unique_ptr<tobj> o);
+    void add(std::unique_ptr<tobj> o) { (this->*addop)(std::move(o)); }
+    void remove(objnode* n);
+    tobj* firstobj();
+    tobj* nextobj();
+    void markdead(tobj* o);
+    void calcall();
+    void drawall();
+    void purge();
+    void clear();
+
+    objnode* head = nullptr;
+    objnode* tail = nullptr;
+    objnode* current = nullptr;
+
+private:
+    struct deadnode {
+        tobj* obj;
+        std::unique_ptr<deadnode> next;
+    };
+    std::unique_ptr<deadnode> deadlist;
+    void (tobjlist::*addop)(std::unique_ptr<tobj>) = &tobjlist::addlast;
+};
+
+// The list of live game objects, created empty by start-up.
+extern std::unique_ptr<tobjlist> objects;
