@@ -1,0 +1,77 @@
+// Plays the generated main tune through SDL_mixer and the installed soundfont under SDL's disk
+// audio driver, and checks that a few seconds of the capture are music: audible and not clipped.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr int rate = 22050;
+constexpr double seconds = 4;
+
+TEST(playback, MainTuneSoundsThroughTheSoundfont) {
+    if (!fs::exists(soundfont))
+        GTEST_SKIP() << "soundfont not installed: " << soundfont;
+    fs::path dir = fs::temp_directory_path() / ("audioassets-play-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    std::string command = std::string("\"") + AUDIOGEN_PATH + "\" \"" + dir.string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fs::path capture = dir / "capture.raw";
+
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);  // no real-time pacing: render as fast as possible
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(rate, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
+    Mix_SetSoundFonts(soundfont);
+    Mix_Music* music = Mix_LoadMUS((dir / "mid.mid").c_str());
+    ASSERT_NE(music, nullptr) << Mix_GetError();
+    // The driver has been writing silence while the soundfont loaded; count from here.
+    auto before = static_cast<size_t>(fs::file_size(capture));
+    ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
+    const auto wanted = before + static_cast<size_t>(seconds * rate) * 4 + 8192;
+    for (int waited = 0; waited < 30000 && fs::file_size(capture) < wanted; waited += 10)
+        SDL_Delay(10);
+    Mix_HaltMusic();
+    Mix_FreeMusic(music);
+    Mix_CloseAudio();
+    SDL_Quit();
+
+    std::ifstream in(capture, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove_all(dir);
+    ASSERT_GE(bytes.size(), wanted);
+    // Skip the loading silence: the tune begins on its first tick, so the first sound is the music.
+    size_t first = before & ~size_t{3};
+    while (first + 4 <= bytes.size() && bytes[first] == 0 && bytes[first + 1] == 0 && bytes[first + 2] == 0 &&
+           bytes[first + 3] == 0)
+        first += 4;
+    size_t count = static_cast<size_t>(seconds * rate) * 2;
+    ASSERT_GE(bytes.size(), first + 2 * count) << "less than " << seconds << " s of music captured";
+    double sum = 0;
+    size_t clipped = 0;
+    for (size_t i = 0; i < count; ++i) {
+        auto v = static_cast<int16_t>(bytes[first + 2 * i] | (bytes[first + 2 * i + 1] << 8));
+        sum += double(v) * v;
+        clipped += (v == 32767 || v == -32768);
+    }
+    double rms = 20 * std::log10(std::sqrt(sum / count) / 32768 + 1e-12);
+    EXPECT_GT(rms, -35) << "the music is (nearly) silent";
+    EXPECT_LT(rms, -8) << "the music is far too loud";
+    EXPECT_EQ(clipped, 0u);
+}
+
+} // namespace

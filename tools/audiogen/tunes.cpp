@@ -1,0 +1,297 @@
+// The two tunes. Each is a loop: the last bar sits on the dominant and falls back into the first.
+#include "audiogen/tunes.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "audiogen/midi.h"
+#include "audiogen/score.h"
+
+namespace audiogen {
+namespace {
+
+// General MIDI programs (numbered from 0) and drum keys used below.
+namespace gm {
+constexpr int epiano2 = 5, celesta = 8, musicbox = 10, synthbass1 = 38, synthbass2 = 39,
+              flute = 73, squarelead = 80, sawlead = 81, warmpad = 89, polysynth = 90, choirpad = 91;
+}
+namespace drum {
+constexpr int kick = 36, sidestick = 37, snare = 38, clap = 39, lowtom = 45, closedhat = 42, openhat = 46,
+              midtom = 47, crash = 49, hightom = 50, ride = 51, tambourine = 54, shaker = 70, triangle = 81;
+}
+
+// MIDI controllers set at the start of every part (so they are set again on every loop).
+constexpr int ccvolume = 7, ccpan = 10, ccreverb = 91, ccchorus = 93;
+
+constexpr int drumchannel = 9;
+
+
+struct part {
+    midi::track track;
+    int channel;
+};
+
+// A part on its own track and channel. `level` scales the whole tune: the channel volumes are balanced
+// against each other, then scaled so that the loudest passages peak around -3 dBFS through FluidSynth
+// at SDL_mixer's full music volume.
+part newpart(double level, const char* name, int channel, int program, int volume, int pan, int reverb,
+             int chorus = 0) {
+    part p{{}, channel};
+    p.track.name(name);
+    if (channel != drumchannel)
+        p.track.program(0, channel, program);
+    p.track.control(0, channel, ccvolume, static_cast<int>(std::lround(volume * level)));
+    p.track.control(0, channel, ccpan, pan);
+    p.track.control(0, channel, ccreverb, reverb);
+    p.track.control(0, channel, ccchorus, chorus);
+    return p;
+}
+
+uint32_t barat(int bar) {
+    return static_cast<uint32_t>(bar) * barticks;
+}
+
+// The chord of every bar of a section, written as symbols.
+struct section {
+    int start;                              // first bar
+    std::vector<std::string_view> chords;   // one chord per bar
+};
+
+// Writes a one-bar pattern over every bar of a section (the last bar may take its own pattern).
+void accompany(part& p, const section& s, std::string_view bar, int low, int velocity, double gate,
+               std::string_view lastbar = {}) {
+    for (size_t i = 0; i < s.chords.size(); ++i) {
+        bool last = i + 1 == s.chords.size();
+        pattern(p.track, p.channel, barat(s.start + static_cast<int>(i)), chordof(s.chords[i]),
+                last && !lastbar.empty() ? lastbar : bar, low, velocity, gate);
+    }
+}
+
+// A drum kit line: one pattern per drum, repeated over `bars` bars from `start`.
+struct drumline {
+    int key;
+    std::string_view steps;
+    int velocity;
+};
+
+void groove(part& p, int start, int bars, const std::vector<drumline>& lines) {
+    for (int b = 0; b < bars; ++b)
+        for (const drumline& l : lines)
+            drums(p.track, barat(start + b), l.key, l.steps, l.velocity);
+}
+
+std::vector<uint8_t> finish(double bpm, int bars, std::vector<part>& parts, const char* title) {
+    midi::track conductor;
+    conductor.name(title);
+    conductor.timesignature(0, 4, 4);
+    conductor.tempo(0, bpm);
+    std::vector<midi::track> tracks{conductor};
+    for (part& p : parts)
+        tracks.push_back(p.track);
+    return midi::file(ppq, tracks, barat(bars));
+}
+
+} // namespace
+
+std::vector<uint8_t> maintune() {
+    // Form (bars): intro 4 | verse 8 | verse again, varied 8 | chorus 8 | bridge 8 | chorus 8 = 44 bars.
+    constexpr double bpm = 140;
+    constexpr int bars = 44;
+    constexpr double level = 0.65;
+    part lead = newpart(level, "Lead", 0, gm::squarelead, 92, 64, 40, 20);
+    part stabs = newpart(level, "Stabs", 1, gm::polysynth, 70, 44, 50);
+    part bass = newpart(level, "Bass", 2, gm::synthbass1, 104, 64, 10);
+    part pad = newpart(level, "Pad", 3, gm::warmpad, 62, 84, 70, 30);
+    part arp = newpart(level, "Arpeggio", 4, gm::epiano2, 64, 90, 60);
+    part brass = newpart(level, "Bridge lead", 5, gm::sawlead, 80, 54, 50, 30);
+    part kit = newpart(level, "Drums", drumchannel, 0, 108, 64, 30);
+
+    const section intro{0, {"Am", "F", "G", "E"}};
+    const section verse{4, {"Am", "F", "G", "Em", "Am", "F", "G", "E"}};
+    const section verse2{12, {"Am", "F", "G", "Em", "Am", "F", "G", "E"}};
+    const section chorus{20, {"F", "G", "C", "Am", "F", "G", "E", "Am"}};
+    const section bridge{28, {"Dm", "Am", "F", "E", "Dm", "Am", "F", "E"}};
+    const section chorus2{36, {"F", "G", "C", "Am", "F", "G", "E", "E"}};
+
+    // Melody. The verse hook: a leap up to the tonic, a turn, and the same shape a step lower.
+    melody(lead.track, 0, barat(0),
+           "A4:3 C5:3 E5:2 A5:4 G5:2 E5:2  F5:3 E5:3 C5:2 A4:8  G4:3 B4:3 D5:2 G5:4 F5:2 D5:2  "
+           "E5:4 G#5:4 B5:4 B4:2 D5:2",
+           84, 4);
+    melody(lead.track, 0, barat(4),
+           "E5:2 A5:2> r:2 A5:2 G5:2 A5:2 C6:4  A5:3 G5:3 F5:2 E5:4 C5:4  D5:2 G5:2> r:2 G5:2 F5:2 G5:2 B5:4  "
+           "G5:3 E5:3 D5:2 E5:4 B4:4  E5:2 A5:2> r:2 A5:2 G5:2 A5:2 C6:2 D6:2  E6:4 D6:2 C6:2 A5:4 F5:4  "
+           "G5:2 A5:2 B5:2 D6:2 C6:2 B5:2 G5:4  G#5:4 B5:4 E5:4 r:2 D5:2",
+           96, 8);
+    melody(lead.track, 0, barat(12),
+           "E5:2 A5:2> r:2 A5:2 G5:2 A5:2 C6:4  A5:3 G5:3 F5:2 E5:4 C5:4  D5:2 G5:2> r:2 G5:2 F5:2 G5:2 B5:4  "
+           "G5:3 E5:3 D5:2 E5:4 B4:4  C6:2 B5:2 A5:2 E5:2 A5:2 B5:2 C6:4  D6:2 C6:2 A5:2 F5:2 A5:2 C6:2 D6:4  "
+           "B5:3 D6:3 G5:2 B5:3 D6:3 G6:2  E6:4 D6:2 B5:2 G#5:4 E5:4",
+           98, 8);
+    const char* chorusline =
+        "C6:6> A5:2 C6:4 D6:4  B5:6> G5:2 B5:4 D6:4  E6:6> D6:2 C6:4 G5:4  A5:8 r:2 E5:2 A5:2 B5:2  "
+        "C6:6> A5:2 C6:4 E6:4  D6:6> B5:2 G5:4 D6:4  E6:4> D6:2 C6:2 B5:4 G#5:4  ";
+    melody(lead.track, 0, barat(20), std::string(chorusline) + "A5:12 r:4", 102, 8);
+    melody(lead.track, 0, barat(36), std::string(chorusline) + "B5:6 G#5:2 E5:4 G#4:4", 102, 8);
+
+    // Bridge: the saw lead takes over with a slower call and answer.
+    melody(brass.track, brass.channel, barat(28),
+           "F5:4 A5:4 D6:8>  C6:4 B5:2 A5:2 E5:8  F5:4 A5:4 C6:4 A5:4  B5:8 G#5:8  "
+           "D6:4 E6:4 F6:8>  E6:4 C6:4 A5:8  A5:2 C6:2 F6:4 E6:4 C6:4  B5:4 G#5:4 B5:4 E6:4",
+           88, 8, 0.95);
+
+    // Bass: driving eighths on the roots, octave bounces in the chorus, long notes in the bridge.
+    constexpr std::string_view drive = "R-R-O-R-R-R-5-O-";
+    accompany(bass, intro, drive, 33, 96, 0.8);
+    accompany(bass, verse, drive, 33, 98, 0.8);
+    accompany(bass, verse2, drive, 33, 98, 0.8);
+    accompany(bass, chorus, "R-O-R-O-R-O-R-O-", 33, 100, 0.75);
+    accompany(bass, bridge, "R-----------R-O-", 33, 96, 0.9, "R---R---R-R-5-O-");
+    accompany(bass, chorus2, "R-O-R-O-R-O-R-O-", 33, 100, 0.75, "R-R-R-R-R-R-5-7-");
+
+    // Chords: off-beat polysynth stabs, and a warm pad where the tune opens up.
+    constexpr std::string_view offbeats = "..x-..x-..x-..x-";
+    accompany(stabs, intro, offbeats, 57, 74, 0.7);
+    accompany(stabs, verse, offbeats, 57, 76, 0.7);
+    accompany(stabs, verse2, offbeats, 57, 76, 0.7);
+    accompany(stabs, chorus, "X-..x-..x-..x-x-", 57, 78, 0.7);
+    accompany(stabs, chorus2, "X-..x-..x-..x-x-", 57, 78, 0.7);
+    accompany(pad, chorus, "x---------------", 55, 70, 1.0);
+    accompany(pad, bridge, "x---------------", 55, 76, 1.0);
+    accompany(pad, chorus2, "x---------------", 55, 70, 1.0);
+
+    // Sparkling electric piano arpeggios under the second verse and the bridge.
+    accompany(arp, verse2, "abcdcbabcdcbabcb", 64, 62, 0.6);
+    accompany(arp, bridge, "a.b.c.d.c.b.a.b.", 64, 66, 0.8);
+
+    // Drums: a steady rock beat, four on the floor in the choruses, half time in the bridge, and a
+    // fill at the end of every section (the last one leads back into the intro).
+    const std::vector<drumline> beat{{drum::kick, "X.....x.X.....x.", 100},
+                                     {drum::snare, "....X.......X...", 100},
+                                     {drum::closedhat, "x.x.x.x.x.x.x.x.", 72}};
+    const std::vector<drumline> disco{{drum::kick, "X...X...X...X...", 104},
+                                      {drum::snare, "....X.......X...", 102},
+                                      {drum::closedhat, "x...x...x...x...", 66},
+                                      {drum::openhat, "..x...x...x...x.", 70}};
+    const std::vector<drumline> halftime{{drum::kick, "X.........x.....", 98},
+                                         {drum::snare, "........X.......", 100},
+                                         {drum::ride, "x.x.x.x.x.x.x.x.", 70}};
+    const std::vector<drumline> fill{{drum::kick, "X.....x.........", 104},
+                                     {drum::snare, "....X...x.xx....", 100},
+                                     {drum::hightom, "............xx..", 102},
+                                     {drum::lowtom, "..............xx", 106},
+                                     {drum::closedhat, "x.x.x.x.........", 72}};
+    const std::vector<drumline> build{{drum::kick, "X...X...X...X...", 100},
+                                      {drum::snare, "x.x.x.x.xxxxXXXX", 84}};
+    groove(kit, 0, 3, beat);
+    groove(kit, 3, 1, fill);
+    groove(kit, 4, 7, beat);
+    groove(kit, 11, 1, fill);
+    groove(kit, 12, 7, beat);
+    groove(kit, 19, 1, fill);
+    groove(kit, 20, 7, disco);
+    groove(kit, 27, 1, fill);
+    groove(kit, 28, 7, halftime);
+    groove(kit, 35, 1, build);
+    groove(kit, 36, 7, disco);
+    groove(kit, 43, 1, fill);
+    for (int bar : {0, 4, 12, 20, 28, 36})
+        drums(kit.track, barat(bar), drum::crash, "X...............", 100);
+
+    std::vector<part> parts{lead, stabs, bass, pad, arp, brass, kit};
+    return finish(bpm, bars, parts, "Dorvel main theme");
+}
+
+std::vector<uint8_t> glimmettune() {
+    // Form (bars): intro 4 | theme 8 | lift 8 | music-box interlude 8 | theme again 8 = 36 bars.
+    constexpr double bpm = 104;
+    constexpr int bars = 36;
+    constexpr double level = 0.85;
+    part flute = newpart(level, "Flute", 0, gm::flute, 96, 60, 70, 20);
+    part box = newpart(level, "Music box", 1, gm::musicbox, 84, 80, 80, 20);
+    part bass = newpart(level, "Bass", 2, gm::synthbass2, 96, 64, 20);
+    part pad = newpart(level, "Choir pad", 3, gm::choirpad, 66, 50, 90, 40);
+    part arp = newpart(level, "Celesta", 4, gm::celesta, 70, 90, 80, 20);
+    part kit = newpart(level, "Drums", drumchannel, 0, 94, 64, 40);
+
+    const section intro{0, {"Dm", "Bbmaj7", "Gm7", "A7"}};
+    const section theme{4, {"Dm", "Bbmaj7", "Gm7", "A7", "Dm", "Bbmaj7", "Em7b5", "A7"}};
+    const section lift{12, {"Bb", "C", "Am", "Dm", "Bb", "C", "A", "A7"}};
+    const section interlude{20, {"Gm", "Dm", "Eb", "A", "Gm", "Dm", "Eb", "A7"}};
+    const section theme2{28, {"Dm", "Bbmaj7", "Gm7", "A7", "Dm", "Bbmaj7", "Em7b5", "A7"}};
+
+    const char* themeline =
+        "D5:2 F5:2 A5:4> G5:2 F5:2 E5:2 F5:2  D5:8 C5:2 D5:2 F5:4  G5:2 Bb5:2 A5:4> G5:2 F5:2 D5:2 F5:2  "
+        "E5:8 r:2 C#5:2 D5:2 E5:2  A5:2 D6:2 C6:4> A5:2 F5:2 G5:2 A5:2  F5:6 E5:2 D5:4 F5:4  "
+        "G5:4 Bb5:4 A5:2 G5:2 E5:4  C#5:4 E5:4 A5:8";
+    melody(flute.track, flute.channel, barat(4), themeline, 92, 8, 0.95);
+    melody(flute.track, flute.channel, barat(28), themeline, 96, 8, 0.95);
+    melody(box.track, box.channel, barat(28), themeline, 70, 8, 0.9, 12);  // sparkle an octave up
+    const char* liftline =
+        "F5:6> D5:2 F5:4 Bb5:4  G5:6> E5:2 G5:4 C6:4  A5:4 E5:4 A5:4 C6:4  D6:8> C6:4 A5:4  "
+        "Bb5:6 A5:2 F5:4 D5:4  E5:6 G5:2 C6:4 E6:4  C#6:8> A5:4 E5:4  G5:4 E5:4 C#5:4 A4:4";
+    melody(flute.track, flute.channel, barat(12), liftline, 100, 8, 0.95);
+    melody(box.track, box.channel, barat(12), liftline, 62, 8, 0.9, 12);
+
+    // Interlude: the music box spins a figure of its own over a slow flute line.
+    melody(box.track, box.channel, barat(20),
+           "D6:2 Bb5:2 G5:2 Bb5:2 D6:2 G6:2 F6:2 D6:2  A5:2 F5:2 D5:2 F5:2 A5:2 D6:2 C6:2 A5:2  "
+           "G5:2 Bb5:2 Eb6:2 G6:4 F6:2 Eb6:2 D6:2  C#6:4 E6:4 A5:8  "
+           "D6:2 Bb5:2 G5:2 Bb5:2 D6:2 G6:2 A6:2 Bb6:2  A6:4 F6:2 D6:2 A5:4 D6:4  "
+           "Eb6:2 D6:2 Bb5:2 G5:2 Eb5:4 G5:4  E5:2 G5:2 C#6:2 E6:2 G6:4 C#6:4",
+           84, 8, 0.9);
+    melody(flute.track, flute.channel, barat(20),
+           "G5:16  F5:16  G5:8 Bb5:8  A5:16  Bb5:16  A5:16  G5:8 Eb5:8  C#5:8 E5:8", 74, 8, 0.97);
+
+    // Celesta arpeggios throughout: the sparkle of the piece.
+    constexpr std::string_view ripple = "abcdcbabcdcbabcd";
+    accompany(arp, intro, ripple, 62, 70, 0.7);
+    accompany(arp, theme, ripple, 62, 62, 0.7);
+    accompany(arp, lift, "abcbabcbabcbabcb", 62, 58, 0.7);
+    accompany(arp, interlude, "a..b..c.d..c..b.", 62, 66, 0.8);
+    accompany(arp, theme2, ripple, 62, 60, 0.7);
+
+    // Choir pad under everything, over a bass that starts with soft half notes.
+    for (const section* s : {&intro, &theme, &lift, &interlude, &theme2})
+        accompany(pad, *s, "x---------------", 53, 64, 1.0);
+    accompany(bass, intro, "R-------R-------", 38, 84, 0.95);
+    accompany(bass, theme, "R-----R-----5-R-", 38, 92, 0.85);
+    accompany(bass, lift, "R-----R---O-5-R-", 38, 94, 0.85);
+    accompany(bass, interlude, "R---------------", 38, 88, 0.95, "R-----R-----5-3-");
+    accompany(bass, theme2, "R-----R-----5-R-", 38, 92, 0.85);
+
+    // Drums: a soft, swaying half-time beat with shaker and triangle; a tom fill leads home.
+    const std::vector<drumline> sway{{drum::kick, "X.....x...x.....", 90},
+                                     {drum::sidestick, "........x.......", 88},
+                                     {drum::closedhat, "x.o.x.o.x.o.x.o.", 62},
+                                     {drum::shaker, "xoxoxoxoxoxoxoxo", 64}};
+    const std::vector<drumline> lifted{{drum::kick, "X.....x...x.....", 96},
+                                       {drum::clap, "....x.......x...", 82},
+                                       {drum::tambourine, "..x...x...x...x.", 60},
+                                       {drum::shaker, "xoxoxoxoxoxoxoxo", 66}};
+    const std::vector<drumline> hush{{drum::kick, "X...............", 84},
+                                     {drum::triangle, "x.......x.......", 64},
+                                     {drum::shaker, "..x...x...x...x.", 56}};
+    const std::vector<drumline> fill{{drum::kick, "X.....x.........", 92},
+                                     {drum::sidestick, "........x.......", 88},
+                                     {drum::hightom, "........x.x.....", 86},
+                                     {drum::midtom, "............x.x.", 90},
+                                     {drum::lowtom, "..............x.", 94},
+                                     {drum::shaker, "xoxoxoxo........", 64}};
+    groove(kit, 0, 4, {{drum::shaker, "..x...x...x...x.", 56}, {drum::triangle, "x...............", 60}});
+    groove(kit, 4, 7, sway);
+    groove(kit, 11, 1, fill);
+    groove(kit, 12, 8, lifted);
+    groove(kit, 20, 8, hush);
+    groove(kit, 28, 7, sway);
+    groove(kit, 35, 1, fill);
+    for (int bar : {4, 12, 28})
+        drums(kit.track, barat(bar), drum::crash, "x...............", 84);
+
+    std::vector<part> parts{flute, box, bass, pad, arp, kit};
+    return finish(bpm, bars, parts, "Glimmet");
+}
+
+} // namespace audiogen
