@@ -33,6 +33,14 @@ elif [ "$mode" = test ] && grep -q 'DORVEL_TESTS:BOOL=OFF' "$build/CMakeCache.tx
 fi
 if [ "$mode" = test ]; then
   cmake --build "$build" -j "$(nproc)"
+  # The fuzzers and their sanitizers need clang; they live in a build folder of their own.
+  fuzzbuild="$build/fuzz"
+  if [ ! -f "$fuzzbuild/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+      -DDORVEL_FUZZ=ON -DDORVEL_TESTS=OFF -DDORVEL_BENCH=OFF
+  fi
+  cmake --build "$fuzzbuild" -j "$(nproc)" --target fuzz
 else
   cmake --build "$build" -j "$(nproc)" --target game
 fi

@@ -26,9 +26,15 @@ public:
     static std::unique_ptr<tStuff> create(const std::string& filename);
     ~tStuff();
 
+    // True when the directory holds `name` (ASCII letters folded, first match wins); it becomes the
+    // current member and the read position its first byte. A miss writes the lower-cased name and
+    // CR LF to "output.txt" in the working directory (InOutError when that fails) and keeps the
+    // current member; in an archive without entries it fails without writing.
     bool findfile(const std::string& name);
+    // Positions are relative to the current member's first byte and not held to the member.
     void seekmember(int32_t position);
     int32_t tellmember() const;
+    // Reads on from the read position; InOutError unless all `count` bytes lie inside the file.
     void read(void* dst, size_t count);
 
     // Pictures (into surfaces) and members copied out or into sound buffers.
@@ -36,6 +42,17 @@ public:
     void loadpcxinto(TSprite& sprite, const std::string& name);
     bool loadwave(soundrec& node, const std::string& name);
     bool extractfile(const std::string& name, const std::string& destination);
+
+    // Index of the first directory entry whose name equals `name` with ASCII letters folded, or -1.
+    // Reads nothing and writes nothing.
+    int32_t findentry(const std::string& name) const;
+    // Makes directory entry `index` the current member, as a successful lookup does.
+    void selectentry(int32_t index);
+    // Throws plat::InOutError unless the current member lies wholly inside the archive file.
+    void checkmember() const;
+    int64_t filesize() const { return datafile.size(); }
+    // The name stored in an entry: the bytes before the first zero, at most 32.
+    static std::string entryname(const entry& e);
 
     std::string archivename;
     int32_t entrycount = 0;
@@ -46,6 +63,9 @@ public:
 private:
     explicit tStuff(plat::ReadFile file);
     plat::ReadFile datafile;
+    // Read position in the archive file. Seeks only move it; the next read checks it against the
+    // file and positions the file, so a member lying outside the file fails at its first read.
+    int64_t position = 0;
 };
 
 // The main archive "Dorvel.stf", opened by start-up and kept until the program ends.

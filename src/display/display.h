@@ -29,11 +29,15 @@ extern TSprite backbuffer;  // every frame is drawn here
 extern bool fullscreen;
 extern bool displayopen;
 extern int32_t bitsperpixel;
+extern plat::Window* displaywindow;                // the window given to initdisplay
+extern std::unique_ptr<plat::Palette> hwpalette;   // the hardware palette; none until a full-screen set-up
 
 bool initdisplay(plat::Window* window, int32_t width, int32_t height, int32_t bpp, uint8_t backbuffers,
                  bool fullscreenmode);
 void closedisplay();
 void flip();
+// Works with or without an open display: surfaces live in system memory. A width or height of 0 or
+// less (or a size too large to allocate) leaves the record without a surface.
 void createsprite(TSprite& sprite, int32_t width, int32_t height, bool systemmemory);
 // Empties records first[0] … first[lastindex]; a last index below 0 does nothing.
 void freesprites(TSprite* first, int32_t lastindex);

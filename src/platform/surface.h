@@ -54,6 +54,7 @@ public:
     int32_t height() const { return height_; }
     int32_t bytesperpixel() const { return bytesperpixel_; }
     int32_t pitch() const { return pitch_; }
+    int32_t rowbytes() const { return width_ * bytesperpixel_; }  // bytes of pixels in one row
     uint32_t caps() const { return caps_; }
 
     // Hands out the first row's address and the pitch for the whole surface.
@@ -69,14 +70,32 @@ public:
     ColorKey srckey() const { return srckey_; }
     ColorKey destkey() const { return destkey_; }
 
+    // One run of pixels that differ from the source key: the unit of the kept run table below.
+    // A row whose runs are too short to copy one by one has a single entry of length -1 instead:
+    // that row is copied with a per-pixel select.
+    struct Run {
+        int32_t row;
+        int32_t start, length;  // in pixels
+        uint32_t offset;        // where its pixels start in the table's packed copy of them
+    };
+
     // Loss: our layer never loses a surface by itself; tests call marklost() to exercise recovery.
     Result IsLost() const { return lost_ ? Result::surfacelost : Result::ok; }
+    // Brings a lost surface back with undefined contents (a garbage pattern, so a missing refill shows).
     Result Restore();
     void marklost() { lost_ = true; }
 
-    // Read-only view of the pixel rows for presentation and tests.
+    // Page flip of a two-surface chain: this (the front) and `back` exchange their pixel memory.
+    // Either surface lost gives surfacelost; surfaces of different shape give invalidparams.
+    Result Flip(Surface& back);
+
+    // Direct access to the pixel rows for presentation and tests. Writing through a row pointer is
+    // like writing under Lock: take it again after any blit from this surface.
     const uint8_t* row(int32_t y) const { return pixels_.data() + static_cast<size_t>(y) * pitch_; }
-    uint8_t* row(int32_t y) { return pixels_.data() + static_cast<size_t>(y) * pitch_; }
+    uint8_t* row(int32_t y) {
+        changed();
+        return pixels_.data() + static_cast<size_t>(y) * pitch_;
+    }
 
 private:
     int32_t width_, height_, bytesperpixel_, pitch_;
@@ -85,6 +104,22 @@ private:
     bool lost_ = false;
     bool locked_ = false;
     std::vector<uint8_t> pixels_;
+
+    // Opaque runs (pixels that differ from the source key) of each row, kept for pictures that are
+    // drawn with the source key again and again: such a blit copies the runs, packed one after the
+    // other so they are read in one sweep, and skips the rest.
+    // Built on the second keyed blit after the pixels last changed, dropped on every change.
+    std::vector<uint32_t> runrows_;  // per row, the index of its first run; one more for the end
+    std::vector<Run> runs_;          // all rows' runs in order
+    std::vector<uint8_t> runpixels_;  // the runs' pixels, packed one after the other
+    bool runsvalid_ = false;
+    int32_t keyeduses_ = 0;
+    void changed() {
+        runsvalid_ = false;
+        keyeduses_ = 0;
+    }
+    bool userruns();  // makes the run table when it pays; true when it is there
+    void buildruns();
 };
 
 // The 256-entry palette object. Attached to the display it acts on the shown picture at once.

@@ -1,9 +1,13 @@
 // The looping background music: copied out of an archive to a temporary file and played over and over.
 #pragma once
 
-// Copies the track to "xjiodixdrjo.---" and starts it (a start-up step).
+// Copies the track to "xjiodixdrjo.---" and starts it (a start-up step). Where the music cannot play
+// (no audio device, no MIDI support or soundfont, a missing or corrupt track, an "Extras.stf" that is
+// no archive) one line goes to stderr and the game goes on without music.
 void startmusic();
 // The media player reported the end of playing: play again from the start.
 void MediaPlayerNotifyMusic();
-// Exit routine of the main window's module: deletes "xjiodixdrjo.---" if it exists.
+// Exit routine of the main window's module: closes the music and deletes "xjiodixdrjo.---" if it exists.
 void deletemusicfile();
+// Whether the track is sounding now.
+bool musicplaying();

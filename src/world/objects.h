@@ -14,7 +14,11 @@ struct objnode {
 
 class tobj {
 public:
-    virtual ~tobj() = default;
+    tobj() { ++livecount; }
+    tobj(const tobj&) = delete;
+    tobj& operator=(const tobj&) = delete;
+    virtual ~tobj() { --livecount; }
+
     virtual bool collides(const tobj& other) const;
     virtual void calc() {}
     virtual void draw() {}
@@ -28,6 +32,12 @@ public:
     int32_t boxh = 0;
     bool squashable = false;
     bool harmful = false;
+
+    // How many objects exist right now, in any list or none (leak checks).
+    static int64_t live() { return livecount; }
+
+private:
+    static inline int64_t livecount = 0;
 };
 
 class tobjlist {
@@ -48,6 +58,10 @@ public:
     void drawall();
     void purge();
     void clear();
+
+    // Number of objects in the list and of entries waiting in the dead list (tests, leak checks).
+    int32_t count() const;
+    int32_t deadcount() const;
 
     objnode* head = nullptr;
     objnode* tail = nullptr;

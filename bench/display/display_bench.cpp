@@ -1,0 +1,297 @@
+// Benchmarks of the display engine against SDL doing the same work: a keyed sprite blit, a whole
+// composed game frame, and presenting an 8-bit frame. Prints each pair's ratio (ours / SDL's).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/blit.h"
+#include "display/display.h"
+#include "display/palette.h"
+#include "platform/video.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int32_t framew = 640, frameh = 480;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SdlSurface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// A sprite-like picture: an ellipse of varied colours on colour 0 (about 40 % of the pixels).
+std::vector<uint8_t> spritepixels(int32_t w, int32_t h, uint32_t seed) {
+    std::vector<uint8_t> p(static_cast<size_t>(w) * h);
+    const double rx = w * 0.49, ry = h * 0.40;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const double dx = (x - w / 2.0) / rx, dy = (y - h / 2.0) / ry;
+            p[static_cast<size_t>(y) * w + x] =
+                dx * dx + dy * dy <= 1.0 ? static_cast<uint8_t>(1 + (x * 7 + y * 13 + seed) % 255) : 0;
+        }
+    return p;
+}
+
+// Opaque scenery-like pixels.
+std::vector<uint8_t> scenerypixels(int32_t w, int32_t h) {
+    std::vector<uint8_t> p(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = static_cast<uint8_t>(1 + (i * 31 + i / 640 * 3) % 250);
+    return p;
+}
+
+// A track strip: solid ground below a ragged keyed top edge.
+std::vector<uint8_t> trackpixels(int32_t w, int32_t h) {
+    std::vector<uint8_t> p(static_cast<size_t>(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            p[static_cast<size_t>(y) * w + x] = y < 30 + (x * 17 % 23) ? 0 : static_cast<uint8_t>(40 + (x + y) % 60);
+    return p;
+}
+
+TSprite oursprite(int32_t w, int32_t h, const std::vector<uint8_t>& pixels) {
+    TSprite s;
+    createsprite(s, w, h, true);
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(s.surface->row(y), pixels.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w));
+    return s;
+}
+
+SDL_Palette* sharedpalette() {
+    static SDL_Palette* p = [] {
+        SDL_Palette* pal = SDL_AllocPalette(256);
+        SDL_Color c[256];
+        for (int i = 0; i < 256; ++i)
+            c[i] = {static_cast<Uint8>(i), static_cast<Uint8>(255 - i), static_cast<Uint8>(i * 3), 255};
+        SDL_SetPaletteColors(pal, c, 0, 256);
+        return pal;
+    }();
+    return p;
+}
+
+// An 8-bit SDL surface holding the pixels; with `keyed`, colour 0 is its key and it is RLE-encoded.
+SdlSurface sdlsprite(int32_t w, int32_t h, const std::vector<uint8_t>& pixels, bool keyed) {
+    SdlSurface s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 8, SDL_PIXELFORMAT_INDEX8));
+    SDL_SetSurfacePalette(s.get(), sharedpalette());
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                    pixels.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w));
+    if (keyed) {
+        SDL_SetColorKey(s.get(), SDL_TRUE, 0);
+        SDL_SetSurfaceRLE(s.get(), 1);
+    }
+    return s;
+}
+
+// --- Keyed blit of one 100 × 100 sprite.
+
+void BM_KeyedBlit_Ours(benchmark::State& state) {
+    TSprite dest;
+    createsprite(dest, framew, frameh, true);
+    clearsprite(dest, 5);
+    TSprite sprite = oursprite(100, 100, spritepixels(100, 100, 1));
+    for (auto _ : state) {
+        drawsprite(dest, 270, 190, sprite, false, 1);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_KeyedBlit_Ours);
+
+void BM_KeyedBlit_SdlRle(benchmark::State& state) {
+    SdlSurface dest = sdlsprite(framew, frameh, std::vector<uint8_t>(framew * frameh, 5), false);
+    SdlSurface sprite = sdlsprite(100, 100, spritepixels(100, 100, 1), true);
+    SDL_Rect at{270, 190, 0, 0};
+    SDL_BlitSurface(sprite.get(), nullptr, dest.get(), &at);  // the RLE encoding is made on first use
+    for (auto _ : state) {
+        at = {270, 190, 0, 0};
+        SDL_BlitSurface(sprite.get(), nullptr, dest.get(), &at);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_KeyedBlit_SdlRle);
+
+// --- A composed game frame: scenery twice, a keyed track strip twice, ten keyed sprites (some
+// clipped at the edges), two partial bar copies.
+
+struct SpritePlace {
+    int32_t x, y;  // centre
+};
+constexpr SpritePlace places[10] = {{-20, 300}, {80, 330}, {200, 310}, {320, 340}, {440, 300},
+                                    {560, 320}, {650, 330}, {300, -30}, {400, 500}, {150, 120}};
+
+void BM_Frame_Ours(benchmark::State& state) {
+    TSprite dest;
+    createsprite(dest, framew, frameh, true);
+    TSprite scenery = oursprite(framew, frameh, scenerypixels(framew, frameh));
+    TSprite track = oursprite(framew, 120, trackpixels(framew, 120));
+    std::vector<TSprite> sprites;
+    for (uint32_t i = 0; i < 10; ++i)
+        sprites.push_back(oursprite(96 + 2 * i, 100 - i, spritepixels(96 + 2 * i, 100 - i, i)));
+    TSprite bar = oursprite(160, 16, std::vector<uint8_t>(160 * 16, 77));
+    int32_t d = 0;
+    for (auto _ : state) {
+        d = (d + 7) % framew;
+        drawsprite(dest, -d, 0, scenery, false, 0);
+        drawsprite(dest, framew - d, 0, scenery, false, 0);
+        drawsprite(dest, -d, 360, track, false, 1);
+        drawsprite(dest, framew - d, 360, track, false, 1);
+        for (size_t i = 0; i < 10; ++i)
+            drawsprite(dest, places[i].x, places[i].y, sprites[i], true, 1);
+        drawspritepart(dest, 10, 10, bar, plat::Rect{0, 0, 120, 16}, false, 0);
+        drawspritepart(dest, 470, 10, bar, plat::Rect{0, 0, 75, 16}, false, 0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Frame_Ours);
+
+void BM_Frame_SdlRle(benchmark::State& state) {
+    SdlSurface dest = sdlsprite(framew, frameh, std::vector<uint8_t>(framew * frameh, 0), false);
+    SdlSurface scenery = sdlsprite(framew, frameh, scenerypixels(framew, frameh), false);
+    SdlSurface track = sdlsprite(framew, 120, trackpixels(framew, 120), true);
+    std::vector<SdlSurface> sprites;
+    for (uint32_t i = 0; i < 10; ++i)
+        sprites.push_back(sdlsprite(96 + 2 * i, 100 - i, spritepixels(96 + 2 * i, 100 - i, i), true));
+    SdlSurface bar = sdlsprite(160, 16, std::vector<uint8_t>(160 * 16, 77), false);
+    auto blit = [&](SDL_Surface* s, const SDL_Rect* src, int32_t x, int32_t y) {
+        SDL_Rect at{x, y, 0, 0};
+        SDL_BlitSurface(s, src, dest.get(), &at);
+    };
+    int32_t d = 0;
+    for (auto _ : state) {
+        d = (d + 7) % framew;
+        blit(scenery.get(), nullptr, -d, 0);
+        blit(scenery.get(), nullptr, framew - d, 0);
+        blit(track.get(), nullptr, -d, 360);
+        blit(track.get(), nullptr, framew - d, 360);
+        for (size_t i = 0; i < 10; ++i)
+            blit(sprites[i].get(), nullptr, places[i].x - sprites[i]->w / 2, places[i].y - sprites[i]->h / 2);
+        const SDL_Rect health{0, 0, 120, 16}, progress{0, 0, 75, 16};
+        blit(bar.get(), &health, 10, 10);
+        blit(bar.get(), &progress, 470, 10);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Frame_SdlRle);
+
+// --- Presenting an 8-bit frame: palette conversion, upload, present. Both paths alternate between
+// two different frames so no work can be skipped, and both draw into the same 640 × 480 window.
+
+plat::Window* benchwindow() {
+    static plat::Window* w = [] {
+        plat::sdlstart();
+        return plat::createwindow("display bench", false);
+    }();
+    return w;
+}
+
+tpalette benchpalette() {
+    tpalette p{};
+    for (int i = 0; i < 256; ++i)
+        p[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3), 0};
+    return p;
+}
+
+void BM_Present_Ours(benchmark::State& state) {
+    if (!initdisplay(benchwindow(), framew, frameh, 8, 1, false)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    setpalette(benchpalette());
+    const auto a = scenerypixels(framew, frameh), b = spritepixels(framew, frameh, 3);
+    for (int32_t y = 0; y < frameh; ++y)
+        std::memcpy(backbuffer.surface->row(y), (y % 2 ? a : b).data() + static_cast<size_t>(y) * framew, framew);
+    flip();
+    // Windowed, the drawing surface is the shown one: change it every frame.
+    uint8_t tick = 0;
+    for (auto _ : state) {
+        ++tick;
+        std::memset(backbuffer.surface->row(tick % frameh), tick, framew);
+        flip();
+    }
+    closedisplay();
+}
+BENCHMARK(BM_Present_Ours);
+
+void BM_Present_Sdl(benchmark::State& state) {
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    for (Uint32 id = 1; window == nullptr && id < 16; ++id)
+        window = SDL_GetWindowFromID(id);
+    SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    if (r == nullptr) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, framew, frameh);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SdlSurface frame = sdlsprite(framew, frameh, scenerypixels(framew, frameh), false);
+    SdlSurface rgb(SDL_CreateRGBSurfaceWithFormat(0, framew, frameh, 32, SDL_PIXELFORMAT_RGB888));
+    uint8_t tick = 0;
+    for (auto _ : state) {
+        ++tick;
+        std::memset(static_cast<uint8_t*>(frame->pixels) + (tick % frameh) * frame->pitch, tick, framew);
+        SDL_BlitSurface(frame.get(), nullptr, rgb.get(), nullptr);
+        SDL_UpdateTexture(tex, nullptr, rgb->pixels, rgb->pitch);
+        SDL_RenderCopy(r, tex, nullptr, nullptr);
+        SDL_RenderPresent(r);
+    }
+    SDL_DestroyTexture(tex);
+    SDL_DestroyRenderer(r);
+}
+BENCHMARK(BM_Present_Sdl);
+
+// Prints the ratio of each pair after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // With repetitions, the medians stand for each benchmark.
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            const std::string name = run.run_name.function_name;
+            if (!median && medians_.count(name))
+                continue;
+            if (median)
+                medians_.insert(name);
+            real_[name] = run.GetAdjustedRealTime();
+            cpu_[name] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_KeyedBlit_Ours", "BM_KeyedBlit_SdlRle"},
+            {"BM_Frame_Ours", "BM_Frame_SdlRle"},
+            {"BM_Present_Ours", "BM_Present_Sdl"},
+        };
+        for (auto [ours, theirs] : pairs)
+            if (real_.count(ours) && real_.count(theirs) && real_[theirs] > 0 && cpu_[theirs] > 0)
+                std::printf("ratio %-18s / %-20s = %.3f (real time), %.3f (CPU time)\n", ours, theirs,
+                            real_[ours] / real_[theirs], cpu_[ours] / cpu_[theirs]);
+    }
+
+private:
+    std::map<std::string, double> real_, cpu_;
+    std::set<std::string> medians_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);  // presentation is measured headless, without pacing
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    plat::sdlstop();
+    return 0;
+}

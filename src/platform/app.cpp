@@ -1,0 +1,272 @@
+// The application framework on SDL2: main form, event dispatch, message loop with idle handler,
+// message box, system cursor and the media-player notification event.
+#include "platform/app.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/events.h"
+#include "platform/keyboard.h"
+#include "platform/sdlwindow.h"
+#include "platform/video.h"
+
+namespace plat {
+namespace {
+
+constexpr const char* apptitle = "Dorvel";
+
+// The event type that carries a media-player notification to the loop.
+Uint32 medianotifytype() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+std::function<void(const std::string&)>& messagehook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+Window* mainwindow = nullptr;  // the window of the live main form, parent of message boxes
+bool cursorshown = true;
+bool focused = true;           // the window is taken to have the focus until told otherwise
+bool minimised = false;
+uint32_t buttonsheld = 0;      // mouse buttons held, as ShiftState bits
+
+ShiftState shiftofmods(Uint16 mod) {
+    ShiftState s = 0;
+    if (mod & KMOD_SHIFT)
+        s |= ssShift;
+    if (mod & KMOD_ALT)
+        s |= ssAlt;
+    if (mod & KMOD_CTRL)
+        s |= ssCtrl;
+    return s;
+}
+
+bool buttonof(Uint8 sdlbutton, MouseButton& button, ShiftState& bit) {
+    switch (sdlbutton) {
+    case SDL_BUTTON_LEFT: button = MouseButton::left; bit = ssLeft; return true;
+    case SDL_BUTTON_RIGHT: button = MouseButton::right; bit = ssRight; return true;
+    case SDL_BUTTON_MIDDLE: button = MouseButton::middle; bit = ssMiddle; return true;
+    case SDL_BUTTON_X1: button = MouseButton::extra1; bit = 0; return true;
+    case SDL_BUTTON_X2: button = MouseButton::extra2; bit = 0; return true;
+    default: return false;
+    }
+}
+
+// Decodes UTF-8 text into 8-bit characters: code points up to 255 as themselves (Latin-1),
+// anything else as '?', the way a window with a Western code page would receive it.
+template <class F>
+void eachchar(const char* text, F&& f) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        uint32_t cp = *p;
+        int extra = 0;
+        if (cp >= 0xF0) {
+            cp &= 0x07;
+            extra = 3;
+        } else if (cp >= 0xE0) {
+            cp &= 0x0F;
+            extra = 2;
+        } else if (cp >= 0xC0) {
+            cp &= 0x1F;
+            extra = 1;
+        } else if (cp >= 0x80) {
+            extra = -1;  // a stray continuation byte
+        }
+        ++p;
+        for (int i = 0; i < extra; ++i) {
+            if ((*p & 0xC0) != 0x80) {
+                extra = -1;
+                break;
+            }
+            cp = (cp << 6) | (*p & 0x3F);
+            ++p;
+        }
+        f(extra < 0 || cp > 0xFF ? '?' : static_cast<char>(cp));
+    }
+}
+
+} // namespace
+
+void postmedianotify() {
+    SDL_Event e{};
+    e.type = medianotifytype();
+    SDL_PushEvent(&e);
+}
+
+Form::Form(const std::string& caption) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        window_ = createwindow(caption, true);
+    mainwindow = window_;
+    focused = true;
+    minimised = false;
+    buttonsheld = 0;
+}
+
+Form::~Form() {
+    if (mainwindow == window_)
+        mainwindow = nullptr;
+    destroywindow(window_);
+}
+
+bool Form::Active() const { return focused && !minimised; }
+
+void Form::Close() { application().Terminate(); }
+
+Application& application() {
+    static Application app;
+    return app;
+}
+
+bool Application::Initialize() {
+    // SDL handles SIGINT and SIGTERM by queueing a quit event, which closes the main form.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    if (!sdlstart() && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        return false;
+    medianotifytype();
+    return true;
+}
+
+void Application::Reset() {
+    terminated_ = false;
+    swallowenter_ = false;
+    passes_ = 0;
+    focused = true;
+    minimised = false;
+    buttonsheld = 0;
+}
+
+void Application::Run(Form& mainform) {
+    while (HandlePass(mainform, true) != LoopPass::ended) {
+    }
+}
+
+LoopPass Application::HandlePass(Form& mainform, bool mayblock) {
+    ++passes_;
+    SDL_Event e;
+    while (!terminated_ && SDL_PollEvent(&e) != 0)
+        dispatch(mainform, &e);
+    if (terminated_)
+        return LoopPass::ended;
+    if (mainform.Active() && mainform.idlework() && OnIdle) {
+        bool done = false;
+        OnIdle(done);
+        if (terminated_)
+            return LoopPass::ended;
+        if (done && mayblock)
+            SDL_WaitEvent(nullptr);
+        return LoopPass::idle;
+    }
+    // Inactive, or nothing to run: sleep until something happens instead of spinning.
+    if (mayblock)
+        SDL_WaitEvent(nullptr);
+    return LoopPass::waited;
+}
+
+void Application::dispatch(Form& form, const void* event) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+    switch (e.type) {
+    case SDL_QUIT:
+        form.Close();
+        return;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: form.Close(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: minimised = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: minimised = false; break;
+        default: break;
+        }
+        return;
+    case SDL_KEYDOWN: {
+        uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode);
+        // Alt+Enter belongs to the platform: it switches between full screen and a window.
+        if (vk == 13 && (e.key.keysym.mod & KMOD_ALT) != 0) {
+            if (e.key.repeat == 0)
+                togglefullscreen();
+            swallowenter_ = true;
+            return;
+        }
+        if (vk != 0)
+            form.FormKeyDown(vk, shiftofmods(e.key.keysym.mod));
+        char c = controlchar(e.key.keysym.sym);
+        if (c != 0)
+            form.FormKeyPress(c);
+        return;
+    }
+    case SDL_KEYUP: {
+        uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode);
+        if (vk == 13 && swallowenter_) {
+            swallowenter_ = false;
+            return;
+        }
+        if (vk != 0)
+            form.FormKeyUp(vk, shiftofmods(e.key.keysym.mod));
+        return;
+    }
+    case SDL_TEXTINPUT:
+        eachchar(e.text.text, [&form](char c) { form.FormKeyPress(c); });
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        MouseButton button;
+        ShiftState bit = 0;
+        if (!buttonof(e.button.button, button, bit))
+            return;
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            buttonsheld |= bit;
+        else
+            buttonsheld &= ~bit;
+        int32_t fx = 0, fy = 0;
+        windowtoframe(e.button.x, e.button.y, fx, fy);
+        ShiftState shift = shiftofmods(SDL_GetModState()) | buttonsheld;
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            form.FormMouseDown(button, shift, fx, fy);
+        else
+            form.FormMouseUp(button, shift, fx, fy);
+        return;
+    }
+    case SDL_MOUSEMOTION: {
+        int32_t fx = 0, fy = 0;
+        windowtoframe(e.motion.x, e.motion.y, fx, fy);
+        form.FormMouseMove(shiftofmods(SDL_GetModState()) | buttonsheld, fx, fy);
+        return;
+    }
+    default:
+        if (e.type == medianotifytype())
+            form.MediaPlayerNotify();
+        return;
+    }
+}
+
+void setmessagehook(std::function<void(const std::string&)> hook) { messagehook() = std::move(hook); }
+
+void messagebox(const std::string& text) {
+    if (messagehook()) {
+        messagehook()(text);
+        return;
+    }
+    bool shown = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && !headless()) {
+        SDL_Window* parent = mainwindow != nullptr ? mainwindow->sdl : nullptr;
+        shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, apptitle, text.c_str(), parent) == 0;
+    }
+    if (!shown)
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void showsystemcursor(bool show) {
+    cursorshown = show;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool systemcursorshown() { return cursorshown; }
+
+} // namespace plat

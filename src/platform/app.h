@@ -1,0 +1,109 @@
+// The application framework of the game: the main form and its event handlers, the message loop with
+// its idle handler and the form's active flag, the modal message box and the system cursor.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plat {
+
+struct Window;
+
+// Modifier keys and mouse buttons held during an event, as a set of bits.
+using ShiftState = uint32_t;
+constexpr ShiftState ssShift = 0x01;
+constexpr ShiftState ssAlt = 0x02;
+constexpr ShiftState ssCtrl = 0x04;
+constexpr ShiftState ssLeft = 0x08;
+constexpr ShiftState ssRight = 0x10;
+constexpr ShiftState ssMiddle = 0x20;
+
+enum class MouseButton { left, right, middle, extra1, extra2 };
+
+// The main form: one borderless full-screen window whose events reach the virtual handlers below.
+// Key codes are Windows virtual-key codes, characters are 8-bit, mouse positions are in the
+// coordinates of the 640 × 480 frame.
+class Form {
+public:
+    explicit Form(const std::string& caption);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    virtual void FormCreate() {}
+    virtual void FormKeyDown(uint16_t& /*key*/, ShiftState /*shift*/) {}
+    virtual void FormKeyUp(uint16_t& /*key*/, ShiftState /*shift*/) {}
+    virtual void FormKeyPress(char& /*key*/) {}
+    virtual void FormMouseDown(MouseButton /*button*/, ShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+    virtual void FormMouseUp(MouseButton /*button*/, ShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+    virtual void FormMouseMove(ShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+    virtual void MediaPlayerNotify() {}
+
+    // Whether an idle pass would run anything. While false the loop sleeps until the next event
+    // instead of calling the idle handler over and over.
+    virtual bool idlework() const { return true; }
+
+    // Set while the window has the input focus and is not minimised.
+    bool Active() const;
+    // The SDL-backed window; null when no video driver could be started.
+    Window* Handle() const { return window_; }
+    // Closing the main form ends the message loop once the current handler has returned.
+    void Close();
+
+private:
+    Window* window_ = nullptr;
+};
+
+// What one pass of the message loop did.
+enum class LoopPass {
+    idle,     // every queued event was handled and the idle handler ran
+    waited,   // nothing to do: the loop slept until an event came (or, not allowed to sleep, returned)
+    ended,    // the main form was closed or the application terminated
+};
+
+// The application: owns the message loop. One instance, reached through `application()`.
+class Application {
+public:
+    // Starts SDL's video and event subsystems; without video, events still work and the form has no
+    // window. False when not even events could be started.
+    bool Initialize();
+
+    // The idle handler: called once whenever the queue is empty. Done = false asks for another call
+    // at once; Done = true sleeps until the next event.
+    std::function<void(bool& done)> OnIdle;
+
+    // Runs the loop until the main form closes.
+    void Run(Form& mainform);
+    // One pass: handles every queued event, then calls the idle handler once if there is work,
+    // otherwise sleeps until an event arrives (when mayblock) or returns `waited` at once.
+    LoopPass HandlePass(Form& mainform, bool mayblock);
+    // Ends the loop at the end of the current pass.
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+    // Forgets a previous run so that a new main form can be run (tests).
+    void Reset();
+
+    // Number of loop passes so far (tests check that an idle loop sleeps).
+    uint64_t passes() const { return passes_; }
+
+private:
+    void dispatch(Form& form, const void* sdlevent);
+    bool terminated_ = false;
+    bool swallowenter_ = false;
+    uint64_t passes_ = 0;
+};
+
+Application& application();
+
+// The framework's modal message box with an OK button. Where no display can show one (the dummy
+// video driver, or SDL refusing) the text goes to stderr and the call returns.
+void messagebox(const std::string& text);
+// Tests: while a hook is set, messages go to it instead of any box or stream.
+void setmessagehook(std::function<void(const std::string&)> hook);
+
+// Hides or shows the system mouse pointer over the window.
+void showsystemcursor(bool show);
+bool systemcursorshown();
+
+} // namespace plat

@@ -1,0 +1,25 @@
+// Keys as the game knows them: Windows virtual-key codes for SDL keys, and the live key state that
+// key polling reads, with a way for tests to hold keys down.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+// Virtual-key code of an SDL key (its keycode and scancode as plain integers); 0 for a key the game
+// has no code for. Return and keypad Enter are both 13, either Ctrl 17, either Shift 16, either Alt 18.
+uint16_t virtualkey(int32_t sdlkeycode, int32_t sdlscancode);
+
+// The character a window receives as typed for a key, for the keys whose press types a control
+// character (Enter 13, Esc 27, Backspace 8, Tab 9); 0 for every other key.
+char controlchar(int32_t sdlkeycode);
+
+// True while the key with this virtual-key code is held down at the moment of the call: any physical
+// key that maps to the code, or a key held by a test.
+bool keyisdown(uint8_t vk);
+
+// Tests: hold a virtual key down (or let it go) regardless of the real keyboard.
+void holdkey(uint8_t vk, bool down);
+void releaseheldkeys();
+
+} // namespace plat

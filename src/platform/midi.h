@@ -1,0 +1,55 @@
+// The MIDI player that stands in for the window's media-player component: opens a standard MIDI file
+// by path, plays it, reports every end of the track to the window thread, plays again when asked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _Mix_Music;
+
+namespace plat {
+
+// Playing time of a standard MIDI file in seconds: the time of its last event (the latest end of
+// track) under the file's tempo map. None when the bytes are not a well-formed standard MIDI file.
+std::optional<double> midilength(const std::vector<uint8_t>& bytes);
+
+// A play shorter than this is taken as a track that ends at once: it is not started again.
+inline constexpr double minplayseconds = 0.25;
+
+// One track at a time. The synthesizer loops the track by itself, so the next pass follows the end
+// without a gap whatever the window thread is doing; at every end of the track the player calls
+// `notify` (from the mixing thread), and a play asked for after an end lets the next pass go on.
+// A track that stops early (the synthesizer fails) or is shorter than `minplayseconds` is played
+// once; asking for play after such an end does nothing unless the play lasted long enough.
+class MediaPlayer {
+public:
+    using Notify = void (*)();
+    explicit MediaPlayer(Notify notify);
+    ~MediaPlayer();
+    MediaPlayer(const MediaPlayer&) = delete;
+    MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+    // Opens the file as a MIDI track whatever its name says. On failure the player stays closed and
+    // `error` says why (no audio device, no soundfont, no MIDI support, missing or corrupt file).
+    bool open(const std::string& path, std::string& error);
+    // Starts the track from its beginning when it is not sounding; does nothing while it plays.
+    // False when it was asked to and could not start (see `error()`).
+    bool play();
+    // Stops on purpose (no notification follows) and lets go of the file and the device.
+    void close();
+
+    bool isopen() const;
+    bool isplaying() const;
+    double length() const { return length_; }
+    const std::string& error() const { return error_; }
+
+private:
+    Notify notify_;
+    _Mix_Music* music_ = nullptr;
+    double length_ = 0;
+    std::string error_;
+};
+
+} // namespace plat

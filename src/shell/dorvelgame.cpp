@@ -1,0 +1,200 @@
+// The main window's module: input handlers, the idle handler that runs one frame per pass, the
+// start-up state, and the program's entry and end.
+#include "shell/dorvelgame.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "archive/stuff.h"
+#include "display/blit.h"
+#include "display/display.h"
+#include "display/palette.h"
+#include "platform/exitprocs.h"
+#include "platform/random.h"
+#include "platform/window.h"
+#include "shell/gamedata.h"
+#include "shell/screens.h"
+#include "sound/music.h"
+#include "sound/sound.h"
+#include "world/objects.h"
+
+tstateproc state = startup;
+TDorvelWindow* DorvelWindow = nullptr;
+
+namespace {
+
+constexpr const char* msgnotfound = "File 'Dorvel.stf' not found.";
+constexpr const char* msgnodisplay = "Could not initialize Direct Draw.";
+constexpr const char* msgerror = "An error has occured.";
+
+constexpr uint16_t keyenter = 13;
+constexpr uint16_t keyesc = 27;
+constexpr size_t typedlength = 6;
+constexpr uint8_t normalcooperation = 0;  // index of the normal cooperative level
+
+std::unique_ptr<TDorvelWindow> mainform;
+
+// Stops the program from start-up: the loop ends, the exit routines run and the exit code is 0.
+void stopprogram() {
+    if (DorvelWindow != nullptr)
+        DorvelWindow->Close();
+}
+
+} // namespace
+
+TDorvelWindow::TDorvelWindow() : plat::Form("Dorvel") {
+    DorvelWindow = this;
+    windowinput = this;
+}
+
+TDorvelWindow::~TDorvelWindow() {
+    if (DorvelWindow == this) {
+        DorvelWindow = nullptr;
+        windowinput = nullptr;
+    }
+}
+
+void TDorvelWindow::FormCreate() {
+    plat::application().OnIdle = [this](bool& done) { AppIdle(done); };
+}
+
+void TDorvelWindow::FormKeyDown(uint16_t& key, plat::ShiftState) {
+    if (key == keyenter)
+        enterdown = true;
+    if (key == keyesc)
+        escdown = true;
+}
+
+void TDorvelWindow::FormKeyUp(uint16_t& key, plat::ShiftState) {
+    if (key == keyenter)
+        enterdown = false;
+    if (key == keyesc)
+        escdown = false;
+}
+
+void TDorvelWindow::FormKeyPress(char& key) {
+    typed += key;
+    if (typed.size() > typedlength)
+        typed.erase(0, 1);
+}
+
+void TDorvelWindow::FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t, int32_t) { clicked = true; }
+
+void TDorvelWindow::FormMouseUp(plat::MouseButton, plat::ShiftState, int32_t, int32_t) { clicked = false; }
+
+void TDorvelWindow::FormMouseMove(plat::ShiftState, int32_t x, int32_t y) {
+    mousex = x;
+    mousey = y;
+}
+
+void TDorvelWindow::MediaPlayerNotify() {
+    try {
+        MediaPlayerNotifyMusic();
+    } catch (const std::exception& e) {
+        // A failing restart of the music is no reason to stop the game.
+        std::fprintf(stderr, "music: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "music: restart failed\n");
+    }
+}
+
+bool TDorvelWindow::idlework() const { return state != nullptr; }
+
+void TDorvelWindow::AppIdle(bool& done) {
+    if (Active() && state != nullptr) {
+        try {
+            ++framecount;
+            state();
+        } catch (...) {
+            state = nullptr;
+            closedisplay();
+            plat::messagebox(msgerror);
+        }
+    }
+    done = false;
+}
+
+void startup() {
+    // 1. The main archive; a file that is missing, foreign or unreadable counts as not found.
+    try {
+        stuff = tStuff::create("Dorvel.stf");
+    } catch (...) {
+        stuff.reset();
+    }
+    if (!stuff) {
+        state = nullptr;
+        plat::messagebox(msgnotfound);
+        stopprogram();
+        return;
+    }
+    // 2. – 3.
+    plat::randomize();
+    plat::showsystemcursor(false);
+    // 4. The display: 640 × 480, 8 bits, one back buffer, full screen.
+    plat::Window* window = DorvelWindow != nullptr ? DorvelWindow->Handle() : nullptr;
+    if (window == nullptr || !initdisplay(window, 640, 480, 8, 1, true)) {
+        state = nullptr;
+        plat::messagebox(msgnodisplay);
+        stopprogram();
+        return;
+    }
+    // 5. – 6. Sound is optional: a failure only leaves `soundok` false.
+    soundok = initsound(normalcooperation);
+    sounds = std::make_unique<tsoundlist>();
+    // 7.
+    clearsprite(backbuffer, 0);
+    flip();
+    // 8. – 9.
+    startmusic();
+    objects = std::make_unique<tobjlist>();
+    // 10. – 12. The intro picture, faded in from black.
+    stuff->loadpcx(background, "Vexlor.pcx", true);
+    drawsprite(backbuffer, 0, 0, background, false, 0);
+    flip();
+    fadein(palette);
+    // 13.
+    framecount = 0;
+    state = intro;
+}
+
+void initdorvelgame() { plat::addexitproc(deletemusicfile); }
+
+void initunits() {
+    initdisplaymodule();
+    initsoundmodule();
+    initinputmodule();
+    initdorvelgame();
+}
+
+bool openprogram() {
+    // Archives are opened for reading only: the file layer never opens them any other way.
+    if (!plat::application().Initialize())
+        return false;
+    mainform = std::make_unique<TDorvelWindow>();
+    mainform->FormCreate();
+    return true;
+}
+
+void closeprogram() {
+    plat::runexitprocs();
+    plat::application().OnIdle = nullptr;
+    mainform.reset();
+    plat::sdlstop();
+}
+
+int dorvelmain() {
+    initunits();
+    if (openprogram()) {
+        try {
+            plat::application().Run(*mainform);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        } catch (...) {
+        }
+    } else {
+        plat::messagebox(msgnodisplay);
+    }
+    closeprogram();
+    return 0;
+}

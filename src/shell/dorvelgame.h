@@ -1,0 +1,43 @@
+// The main window's module: TDorvelWindow with its event handlers and idle handler, the start-up
+// state, and the program's entry and end.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/app.h"
+#include "shell/input.h"
+
+class TDorvelWindow : public plat::Form, public tinputfields {
+public:
+    TDorvelWindow();
+    ~TDorvelWindow() override;
+
+    void FormCreate() override;
+    void FormKeyDown(uint16_t& key, plat::ShiftState shift) override;
+    void FormKeyUp(uint16_t& key, plat::ShiftState shift) override;
+    void FormKeyPress(char& key) override;
+    void FormMouseDown(plat::MouseButton button, plat::ShiftState shift, int32_t x, int32_t y) override;
+    void FormMouseUp(plat::MouseButton button, plat::ShiftState shift, int32_t x, int32_t y) override;
+    void FormMouseMove(plat::ShiftState shift, int32_t x, int32_t y) override;
+    void MediaPlayerNotify() override;
+    // The loop sleeps while there is no screen to run.
+    bool idlework() const override;
+
+    // Runs one frame of the current screen while the window is active; always asks to be called again.
+    void AppIdle(bool& done);
+};
+
+// The one main window; null before it is created and after the program has ended.
+extern TDorvelWindow* DorvelWindow;
+
+// The first state: opens the archive, the display, sound and music, and fades in the intro picture.
+void startup();
+
+// Module start-up: registers the deletion of the temporary music file as an exit routine.
+void initdorvelgame();
+
+// The program, in the pieces that the executable and the whole-game tests share.
+void initunits();      // every module's start-up, in the program's order
+bool openprogram();    // the application and the main window (its FormCreate runs); false without SDL
+void closeprogram();   // the exit routines, newest first, then the window and SDL
+int dorvelmain();      // all of it with the message loop in between; always 0

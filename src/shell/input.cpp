@@ -1,0 +1,22 @@
+// Key polling: `keys`, the one TKey, and the input module's start-up and release.
+#include "shell/input.h"
+
+#include "platform/exitprocs.h"
+#include "platform/keyboard.h"
+
+TKey* keys = nullptr;
+tinputfields* windowinput = nullptr;
+
+bool TKey::isdown(uint8_t key) const { return plat::keyisdown(key); }
+
+namespace {
+void releasekeys() {
+    delete keys;
+    keys = nullptr;
+}
+} // namespace
+
+void initinputmodule() {
+    plat::addexitproc(releasekeys);
+    keys = new TKey;
+}

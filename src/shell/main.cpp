@@ -1,0 +1,4 @@
+// Program entry of Dorvel.
+#include "shell/dorvelgame.h"
+
+int main() { return dorvelmain(); }

@@ -1,0 +1,90 @@
+// The game as a process: its exit code and its messages when start-up stops it, and a clean end
+// with the exit routines run on a termination signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "gameassets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "dorvel-proc-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Starts the game in `dir` under the dummy drivers with stderr going to a file.
+    pid_t launch() {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(100);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            const std::string err = (dir / "stderr.txt").string();
+            if (freopen(err.c_str(), "w", stderr) == nullptr)
+                _exit(101);
+            execl(DORVEL_EXE, DORVEL_EXE, static_cast<char*>(nullptr));
+            _exit(102);
+        }
+        return pid;
+    }
+    // Waits up to `seconds` for the process; -1 when it did not end by itself.
+    int waitfor(pid_t pid, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    std::string errors() const {
+        std::ifstream in(dir / "stderr.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir;
+};
+
+TEST_F(ProcessTest, MissingOrForeignArchiveEndsWithTheMessageAndExitCodeZero) {
+    EXPECT_EQ(waitfor(launch(), 20), 0);
+    EXPECT_NE(errors().find("File 'Dorvel.stf' not found."), std::string::npos) << errors();
+
+    harness::writebytes((dir / "Dorvel.stf").string(), std::vector<uint8_t>(100, 'Z'));
+    EXPECT_EQ(waitfor(launch(), 20), 0);
+    EXPECT_NE(errors().find("File 'Dorvel.stf' not found."), std::string::npos) << errors();
+}
+
+TEST_F(ProcessTest, TerminationSignalEndsTheGameCleanlyWithExitCodeZero) {
+    harness::writearchive((dir / "Dorvel.stf").string(), harness::mainmembers());
+    const pid_t pid = launch();
+    const fs::path music = dir / "xjiodixdrjo.---";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(music) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(music)) << errors();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitfor(pid, 20), 0);
+    EXPECT_FALSE(fs::exists(music));
+    EXPECT_EQ(errors().find("An error has occured."), std::string::npos) << errors();
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The world tests' fixture: picture slots, object list and the world's hooks, reset for every test.
+#include "worldfixture.h"
+
+#include <algorithm>
+#include <span>
+
+#include "display/blit.h"
+#include "world/level.h"
+#include "world/objects.h"
+#include "world/seams.h"
+
+namespace worldtest {
+
+std::set<uint8_t> WorldTest::held;
+std::function<int32_t(int32_t)> WorldTest::randomrule;
+std::vector<int32_t> WorldTest::randomasks;
+std::vector<effect> WorldTest::played;
+
+namespace {
+void fillone(TSprite& s, int32_t w, int32_t h, uint8_t colour) {
+    createsprite(s, w, h, false);
+    clearsprite(s, colour);
+}
+
+void filllist(std::span<TSprite> set, picspec p) {
+    for (size_t i = 0; i < set.size(); ++i)
+        fillone(set[i], p.w, p.h, static_cast<uint8_t>(p.colour + i));
+}
+} // namespace
+
+void WorldTest::fill(TSprite& s, int32_t w, int32_t h, uint8_t colour) { fillone(s, w, h, colour); }
+
+void WorldTest::SetUp() {
+    held.clear();
+    randomasks.clear();
+    played.clear();
+    randomrule = [](int32_t n) { return n - 1; };
+    worldio::keyheld = [](uint8_t vk) { return held.count(vk) > 0; };
+    worldio::random = [](int32_t n) {
+        randomasks.push_back(n);
+        return randomrule(n);
+    };
+    worldio::play = [](const std::string& name, int32_t pan) { played.push_back({name, pan}); };
+
+    createsprite(backbuffer, 640, 480, false);
+    clearsprite(backbuffer, 0);
+    filllist(riderinfo[0].images, riderpic);
+    filllist(riderinfo[1].images, zalikpic);
+    filllist(riderinfo[2].images, riderpic);
+    filllist(vrellimages, vrellpic);
+    filllist(fanimages, fanpic);
+    filllist(quorbinimages, quorbinpic);
+    filllist(trashimages, trashpic);
+    filllist(papaimages, papapic);
+    fill(damagebar, damagepic.w, damagepic.h, damagepic.colour);
+    fill(progressbar, progresspic.w, progresspic.h, progresspic.colour);
+
+    secretmode = false;
+    framecount = 0;
+    scrollx = 0;
+    lastspawn = 0;
+    crashed = false;
+    finished = false;
+    uselevel(10000, 130);
+    objects = std::make_unique<tobjlist>();
+}
+
+void WorldTest::TearDown() {
+    objects.reset();
+    worldio::restoredefaults();
+}
+
+box WorldTest::find(uint8_t colour) {
+    box b;
+    const plat::Surface& s = *backbuffer.surface;
+    for (int32_t y = 0; y < s.height(); ++y)
+        for (int32_t x = 0; x < s.width(); ++x)
+            if (s.row(y)[x] == colour) {
+                if (!b.found) {
+                    b = {true, x, y, x, y};
+                } else {
+                    b.left = std::min(b.left, x);
+                    b.right = std::max(b.right, x);
+                    b.top = std::min(b.top, y);
+                    b.bottom = std::max(b.bottom, y);
+                }
+            }
+    return b;
+}
+
+void WorldTest::blank() { clearsprite(backbuffer, 0); }
+
+uint8_t WorldTest::pixel(int32_t x, int32_t y) { return backbuffer.surface->row(y)[x]; }
+
+void WorldTest::uselevel(int32_t length, int32_t rarity) {
+    level = tLevelInfo{"level1.pcx", "wall.pcx", length, rarity, nullptr};
+}
+
+void WorldTest::step() {
+    ++framecount;
+    objects->calcall();
+    objects->purge();
+}
+
+void WorldTest::stepanddraw() {
+    step();
+    blank();
+    objects->drawall();
+}
+
+} // namespace worldtest

@@ -1,0 +1,71 @@
+// Shared set-up of the world's unit tests: pictures of known sizes and colours in the picture slots,
+// a fresh object list, held keys, scripted random draws and a record of the effects played.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "shell/gamedata.h"
+
+namespace worldtest {
+
+// Sizes (W × H) and colours of the test pictures. Picture n of a set has colour base + n - 1.
+struct picspec {
+    int32_t w, h;
+    uint8_t colour;
+};
+constexpr picspec riderpic{40, 60, 100};     // riders 1 and 3, pictures 1 … 6
+constexpr picspec zalikpic{50, 70, 110};     // rider 2: its picture 1 sets every rider's box
+constexpr picspec vrellpic{40, 50, 20};
+constexpr picspec fanpic{30, 80, 30};
+constexpr picspec quorbinpic{60, 40, 40};
+constexpr picspec trashpic{54, 66, 50};
+constexpr picspec papapic{20, 20, 60};
+constexpr picspec damagepic{103, 8, 70};
+constexpr picspec progresspic{200, 8, 71};
+
+struct effect {
+    std::string name;
+    int32_t pan;
+    friend bool operator==(const effect&, const effect&) = default;
+};
+
+// Where a colour appears in the back buffer: inclusive bounds, or found = false.
+struct box {
+    bool found = false;
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+};
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Keys held for the world's key poll.
+    static std::set<uint8_t> held;
+    // Answers for the world's random draws (default: n − 1, never a spawn, never kind 0) and the
+    // ranges asked for, in order.
+    static std::function<int32_t(int32_t)> randomrule;
+    static std::vector<int32_t> randomasks;
+    static std::vector<effect> played;
+
+    static void fill(TSprite& s, int32_t w, int32_t h, uint8_t colour);
+    static box find(uint8_t colour);
+    static void blank();
+    static uint8_t pixel(int32_t x, int32_t y);
+
+    // A level of the given length and rarity, with no next level.
+    static void uselevel(int32_t length, int32_t rarity);
+    // Advances framecount and runs calcall and purge, as one frame of the level without drawing.
+    static void step();
+    // As step, then draws every object into a blanked back buffer.
+    static void stepanddraw();
+};
+
+} // namespace worldtest
