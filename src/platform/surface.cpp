@@ -210,8 +210,9 @@ Surface::Surface(int32_t width, int32_t height, int32_t bytesperpixel, bool syst
         pitch = pitchalign;
     }
     pitch_ = static_cast<int32_t>(pitch);
-    pixels_.resize(static_cast<size_t>(pitch_) * height_);
-    fillgarbage(pixels_);
+    // New contents are undefined: one non-zero byte value (a fast fill) so that nothing mistakes
+    // them for cleared pixels; a restored surface gets the fuller pattern of fillgarbage.
+    pixels_.assign(static_cast<size_t>(pitch_) * height_, 0xA5);
 }
 
 Result Surface::Lock(uint8_t*& bits, int32_t& pitch) {
