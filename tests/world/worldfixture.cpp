@@ -22,7 +22,7 @@ void fillone(TSprite& s, int32_t w, int32_t h, uint8_t colour) {
     clearsprite(s, colour);
 }
 
-void filllist(std::span<TSprite> set, picspec p) {
+void filllist(std::span<TSprite> set, testpic p) {
     for (size_t i = 0; i < set.size(); ++i)
         fillone(set[i], p.w, p.h, static_cast<uint8_t>(p.colour + i));
 }

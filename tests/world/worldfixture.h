@@ -16,19 +16,19 @@
 namespace worldtest {
 
 // Sizes (W × H) and colours of the test pictures. Picture n of a set has colour base + n - 1.
-struct picspec {
+struct testpic {
     int32_t w, h;
     uint8_t colour;
 };
-constexpr picspec riderpic{40, 60, 100};     // riders 1 and 3, pictures 1 … 6
-constexpr picspec zalikpic{50, 70, 110};     // rider 2: its picture 1 sets every rider's box
-constexpr picspec vrellpic{40, 50, 20};
-constexpr picspec fanpic{30, 80, 30};
-constexpr picspec quorbinpic{60, 40, 40};
-constexpr picspec trashpic{54, 66, 50};
-constexpr picspec papapic{20, 20, 60};
-constexpr picspec damagepic{103, 8, 70};
-constexpr picspec progresspic{200, 8, 71};
+constexpr testpic riderpic{40, 60, 100};     // riders 1 and 3, pictures 1 … 6
+constexpr testpic zalikpic{50, 70, 110};     // rider 2: its picture 1 sets every rider's box
+constexpr testpic vrellpic{40, 50, 20};
+constexpr testpic fanpic{30, 80, 30};
+constexpr testpic quorbinpic{60, 40, 40};
+constexpr testpic trashpic{54, 66, 50};
+constexpr testpic papapic{20, 20, 60};
+constexpr testpic damagepic{103, 8, 70};
+constexpr testpic progresspic{200, 8, 71};
 
 struct effect {
     std::string name;
