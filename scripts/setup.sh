@@ -39,7 +39,11 @@ if [ "$mode" = test ]; then
     cmake -S "$root" -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
       -DDORVEL_FUZZ=ON -DDORVEL_TESTS=OFF -DDORVEL_BENCH=OFF
+  elif ! grep -q 'fuzz/soak/CMakeFiles' "$fuzzbuild/build.ninja"; then
+    # A folder configured before the sanitized soak program existed picks it up on a fresh configure.
+    cmake "$fuzzbuild" >/dev/null
   fi
+  # `fuzz` builds the libFuzzer targets and the sanitized soak program.
   cmake --build "$fuzzbuild" -j "$(nproc)" --target fuzz
 else
   cmake --build "$build" -j "$(nproc)" --target game

@@ -19,11 +19,11 @@ const std::array<tpoint, 3> riderpos = {{{300, 220}, {100, 220}, {520, 220}}};
 const tpoint buttonpos = {320, 420};
 const tpoint cancelpos = {320, 240};
 
-const std::array<tLevelInfo, 3> levels = {{
+const tLevelInfo levels[3] = {
     {"level1.pcx", "wall.pcx", 10000, 130, &levels[1]},
     {"level2.pcx", "grate.pcx", 15000, 90, &levels[2]},
     {"level3.pcx", "back3.pcx", 20000, 70, nullptr},
-}};
+};
 
 tLevelInfo level{};
 tPlayerInfo chosen{};

@@ -38,7 +38,7 @@ extern std::array<tPlayerInfo, 3> riderinfo;        // records 1 … 3 at indice
 extern const std::array<tpoint, 3> riderpos;
 extern const tpoint buttonpos;
 extern const tpoint cancelpos;
-extern const std::array<tLevelInfo, 3> levels;      // the level chain; levels[0] is level 1
+extern const tLevelInfo levels[3];                   // the level chain; levels[0] is level 1
 
 extern tLevelInfo level;    // the current level
 extern tPlayerInfo chosen;  // the picked rider

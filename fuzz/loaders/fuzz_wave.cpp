@@ -1,0 +1,55 @@
+// Fuzz target: arbitrary bytes as a WAV member; loadwave into a sound buffer on the dummy audio device.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "archive/stuff.h"
+#include "common/writers.h"
+#include "fuzzdir.h"
+#include "platform/audio.h"
+#include "sound/sound.h"
+
+namespace {
+
+constexpr const char* archivefile = "wave.stf";
+constexpr const char* membername = "fuzz.wav";
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::enterscratchdir();
+    // No sound card here: SDL's dummy driver mixes into nothing, but buffers are made and converted.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!initsound(0))
+        std::abort();
+    std::atexit(closesound);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> archivebytes = writers::stuff({{membername, std::vector<uint8_t>(data, data + size)}});
+    plat::writefile(archivefile, archivebytes.data(), archivebytes.size());
+    std::unique_ptr<tStuff> archive = tStuff::create(archivefile);
+    if (!archive || archive->entrycount != 1)
+        __builtin_trap();  // the wrapper archive is always well formed
+
+    soundrec node;
+    bool loaded = false;
+    try {
+        loaded = archive->loadwave(node, membername);
+    } catch (const plat::InOutError&) {
+        // Corrupt input must end as this error and nothing else.
+        return 0;
+    }
+    if (loaded != (node.buffer != nullptr))
+        __builtin_trap();  // success means a buffer, failure means none
+    if (loaded) {
+        // Start it on a voice, pan it, stop it: the device-format samples are read by the mixer.
+        node.buffer->setpan(static_cast<int32_t>(size % 20001) - 10000);
+        node.buffer->play();
+        (void)node.buffer->getstatus();
+        node.buffer->stop();
+    }
+    return 0;
+}
