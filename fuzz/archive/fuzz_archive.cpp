@@ -17,24 +17,15 @@ constexpr int32_t maxentries = 8;
 constexpr int64_t largestloaded = int64_t{1} << 16;
 constexpr int64_t largestaccepted = int64_t{4096} * 4096;
 
-int16_t le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
-
 // The picture size the member's header declares, read straight from the input; 0 when the header
 // is not inside the input.
 int64_t declaredpixels(const uint8_t* data, size_t size, const tStuff::entry& e) {
     if (e.offset < 0 || static_cast<uint64_t>(e.offset) + 12 > size)
         return 0;
-    const uint8_t* h = data + e.offset + 4;
-    return (int64_t{le16(h + 4)} - le16(h) + 1) * (int64_t{le16(h + 6)} - le16(h + 2) + 1);
+    return fuzzsupport::declaredpixels(data + e.offset);
 }
 
-void attempt(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const plat::InOutError&) {
-        // Corrupt input must end as this error and nothing else.
-    }
-}
+using fuzzsupport::attempt;
 
 } // namespace
 

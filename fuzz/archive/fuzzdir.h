@@ -1,11 +1,16 @@
-// A private scratch working directory for the fuzz targets: lookups and extraction write files there.
+// Shared by the fuzz targets: a private scratch working directory (lookups and extraction write files
+// there), the picture size a PCX header declares, and running a step that may meet corrupt input.
 #pragma once
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "platform/file.h"
 
 namespace fuzzsupport {
 
@@ -25,6 +30,22 @@ inline void enterscratchdir() {
         std::error_code ignored;
         std::filesystem::remove_all(scratchdir(), ignored);
     });
+}
+
+// The pixel count of the bounds a PCX header declares; `header` points at the member's first byte
+// and at least 12 bytes must follow it.
+inline int64_t declaredpixels(const uint8_t* header) {
+    auto le16 = [](const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); };
+    const uint8_t* b = header + 4;
+    return (int64_t{le16(b + 4)} - le16(b) + 1) * (int64_t{le16(b + 6)} - le16(b + 2) + 1);
+}
+
+// Runs one loader step: corrupt input must end as the input/output error and nothing else.
+inline void attempt(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const plat::InOutError&) {
+    }
 }
 
 } // namespace fuzzsupport

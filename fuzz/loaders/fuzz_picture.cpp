@@ -20,23 +20,14 @@ constexpr int64_t largestaccepted = int64_t{4096} * 4096;
 constexpr const char* archivefile = "picture.stf";
 constexpr const char* membername = "fuzz.pcx";
 
-int16_t le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
-
 // The picture size the header declares; 0 when the input is too short to hold it.
 int64_t declaredpixels(const uint8_t* data, size_t size) {
     if (size < 12)
         return 0;
-    const uint8_t* h = data + 4;
-    return (int64_t{le16(h + 4)} - le16(h) + 1) * (int64_t{le16(h + 6)} - le16(h + 2) + 1);
+    return fuzzsupport::declaredpixels(data);
 }
 
-void attempt(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const plat::InOutError&) {
-        // Corrupt input must end as this error and nothing else.
-    }
-}
+using fuzzsupport::attempt;
 
 } // namespace
 

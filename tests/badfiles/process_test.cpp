@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "badfiles.h"
+#include "child.h"
 #include "gameassets.h"
 
 namespace {
@@ -182,32 +183,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    pid_t launch(const char* videodriver) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(100);
-            setenv("SDL_VIDEODRIVER", videodriver, 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            const std::string err = (dir / "stderr.txt").string();
-            if (freopen(err.c_str(), "w", stderr) == nullptr)
-                _exit(101);
-            execl(DORVEL_EXE, DORVEL_EXE, static_cast<char*>(nullptr));
-            _exit(102);
-        }
-        return pid;
-    }
+    pid_t launch(const char* videodriver) { return harness::launchgame(DORVEL_EXE, dir, videodriver); }
     // The exit code, 128 + signal for a crash, or -1 when the process had not ended in time.
-    int waitfor(pid_t pid, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
+    static int waitfor(pid_t pid, double seconds) { return harness::waitgame(pid, seconds); }
     std::string errors() const { return slurp(dir / "stderr.txt"); }
 
     fs::path dir;
@@ -232,10 +210,8 @@ TEST_P(BadFilesProcess, ShowsItsMessageAndEndsCleanly) {
         kill(pid, SIGTERM);
         code = waitfor(pid, 30);
     }
-    if (code == -1) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    if (code == -1)
+        harness::killgame(pid);
     EXPECT_EQ(code, 0) << errors();
     const std::string err = errors();
     for (const std::string& text : {notfound, nodisplay, failed}) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "child.h"
 #include "gameassets.h"
 
 namespace {
@@ -26,34 +27,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Starts the game in `dir` under the dummy drivers with stderr going to a file.
-    pid_t launch() {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(100);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            const std::string err = (dir / "stderr.txt").string();
-            if (freopen(err.c_str(), "w", stderr) == nullptr)
-                _exit(101);
-            execl(DORVEL_EXE, DORVEL_EXE, static_cast<char*>(nullptr));
-            _exit(102);
-        }
-        return pid;
-    }
-    // Waits up to `seconds` for the process; -1 when it did not end by itself.
+    pid_t launch() { return harness::launchgame(DORVEL_EXE, dir); }
+    // Waits up to `seconds` for the process; -1 when it did not end by itself (it is then killed).
     int waitfor(pid_t pid, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
+        const int code = harness::waitgame(pid, seconds);
+        if (code == -1)
+            harness::killgame(pid);
+        return code;
     }
     std::string errors() const {
         std::ifstream in(dir / "stderr.txt");
