@@ -120,7 +120,7 @@ private:
             ++levelsstarted;
             // Some runs are ridden well through all three levels, the rest at random.
             if (level.titlepic == levels[0].titlepic)
-                autopilot_ = below(2) == 0;
+                autopilot_ = below(3) == 0;
         }
         if (state == ending)
             (crashed ? crashes : wins) += 1;
@@ -254,8 +254,10 @@ private:
     void inlevel() {
         if (autopilot_) {
             hold(VK_RIGHT, 1000000);
+            // Held keys are let go at the end of the step that counts them down, before the frame
+            // runs: two frames keep the jump key down through the coming one.
             if (autopilot::wantjump())
-                hold(VK_UP, 1);
+                hold(VK_UP, 2);
             else
                 release(VK_UP);
             if (chance(30000))
@@ -313,6 +315,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: soak [--frames N] [--seed S] [--game DIR] [--rss-tolerance-kb K] [--max-objects M]\n");
         return 2;
     }
+    // The harness works in a folder of its own, so a relative archive folder is taken from here.
+    o.game = fs::absolute(o.game).string();
     if (!fs::exists(fs::path(o.game) / "Dorvel.stf")) {
         std::fprintf(stderr, "soak: no Dorvel.stf in %s\n", o.game.c_str());
         return 2;
