@@ -18,6 +18,7 @@
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
 #include "shell/screens.h"
+#include "sound/music.h"
 #include "sound/sound.h"
 #include "world/level.h"
 
@@ -591,3 +592,22 @@ TEST_F(GameTest, ReadErrorInAScreenShowsOneMessageClosesTheDisplayAndLeavesTheWi
 }
 
 } // namespace
+
+// With no audio device the menus run silent: no music, and effects never reach the archive, so the
+// click sound missing from it leaves no "output.txt" behind.
+TEST_F(GameTest, WithoutAnAudioDeviceTheMenusRunSilently) {
+    std::vector<writers::member> members = harness::mainmembers();
+    harness::dropmember(members, "BigBoom.wav");
+    h.writemain(members);
+    setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+    h.tochoice();
+    EXPECT_FALSE(soundok);
+    EXPECT_FALSE(musicplaying());
+    h.click(buttonpos.x, buttonpos.y);
+    ASSERT_TRUE(h.until([] { return state == quitscreen; }, 5));
+    h.click(cancelpos.x, cancelpos.y);
+    EXPECT_EQ(state, choice);
+    EXPECT_EQ(sounds->count(), 0);
+    EXPECT_FALSE(plat::fileexists("output.txt"));
+    EXPECT_TRUE(h.messages().empty());
+}
