@@ -57,106 +57,47 @@ inline void copyspan(uint8_t* d, const uint8_t* s, size_t n) {
     }
 }
 
-// Source key: d := s unless s == key.
-void srckeyrow8(uint8_t* d, const uint8_t* s, int32_t n, uint8_t key) {
+// Keyed copy of n pixels of type P (1 or 2 bytes; rows are byte addressed, so pixels go through
+// memcpy). Source key: d := s unless s == key. Destination key: d := s only where d == key.
+template <typename P, bool srckey>
+void keyrow(uint8_t* d, const uint8_t* s, int32_t n, P key) {
+    constexpr int32_t lanes = 16 / static_cast<int32_t>(sizeof(P));
     int32_t i = 0;
 #if defined(__SSE2__)
-    if (n >= 16) {
-        const __m128i k = _mm_set1_epi8(static_cast<char>(key));
+    if (n >= lanes) {
+        __m128i k;
+        if constexpr (sizeof(P) == 1)
+            k = _mm_set1_epi8(static_cast<char>(key));
+        else
+            k = _mm_set1_epi16(static_cast<short>(key));
         auto step = [&](int32_t at) {
-            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
-            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-            __m128i m = _mm_cmpeq_epi8(sv, k);  // 0xFF where the source is transparent
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at),
-                             _mm_or_si128(_mm_and_si128(m, dv), _mm_andnot_si128(m, sv)));
+            const size_t off = static_cast<size_t>(at) * sizeof(P);
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + off));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + off));
+            const __m128i tested = srckey ? sv : dv;
+            __m128i m;  // all ones where the tested pixel equals the key
+            if constexpr (sizeof(P) == 1)
+                m = _mm_cmpeq_epi8(tested, k);
+            else
+                m = _mm_cmpeq_epi16(tested, k);
+            const __m128i onkey = srckey ? dv : sv;   // what a keyed lane gets
+            const __m128i offkey = srckey ? sv : dv;  // what every other lane gets
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + off),
+                             _mm_or_si128(_mm_and_si128(m, onkey), _mm_andnot_si128(m, offkey)));
         };
-        for (; i + 16 <= n; i += 16)
+        for (; i + lanes <= n; i += lanes)
             step(i);
         if (i < n)
-            step(n - 16);
-        return;
-    }
-#endif
-    for (; i < n; ++i)
-        d[i] = s[i] == key ? d[i] : s[i];
-}
-
-// Destination key: d := s only where d == key.
-void destkeyrow8(uint8_t* d, const uint8_t* s, int32_t n, uint8_t key) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    if (n >= 16) {
-        const __m128i k = _mm_set1_epi8(static_cast<char>(key));
-        auto step = [&](int32_t at) {
-            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
-            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-            __m128i m = _mm_cmpeq_epi8(dv, k);  // 0xFF where the destination may be covered
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at),
-                             _mm_or_si128(_mm_and_si128(m, sv), _mm_andnot_si128(m, dv)));
-        };
-        for (; i + 16 <= n; i += 16)
-            step(i);
-        if (i < n)
-            step(n - 16);
-        return;
-    }
-#endif
-    for (; i < n; ++i)
-        d[i] = d[i] == key ? s[i] : d[i];
-}
-
-// 16-bit pixels; rows are byte addressed, so pixels are read and written with memcpy.
-void srckeyrow16(uint8_t* d, const uint8_t* s, int32_t n, uint16_t key) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    if (n >= 8) {
-        const __m128i k = _mm_set1_epi16(static_cast<short>(key));
-        auto step = [&](int32_t at) {
-            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * at));
-            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * at));
-            __m128i m = _mm_cmpeq_epi16(sv, k);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * at),
-                             _mm_or_si128(_mm_and_si128(m, dv), _mm_andnot_si128(m, sv)));
-        };
-        for (; i + 8 <= n; i += 8)
-            step(i);
-        if (i < n)
-            step(n - 8);
+            step(n - lanes);
         return;
     }
 #endif
     for (; i < n; ++i) {
-        uint16_t sp;
-        std::memcpy(&sp, s + 2 * i, 2);
-        if (sp != key)
-            std::memcpy(d + 2 * i, &sp, 2);
-    }
-}
-
-void destkeyrow16(uint8_t* d, const uint8_t* s, int32_t n, uint16_t key) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    if (n >= 8) {
-        const __m128i k = _mm_set1_epi16(static_cast<short>(key));
-        auto step = [&](int32_t at) {
-            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * at));
-            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * at));
-            __m128i m = _mm_cmpeq_epi16(dv, k);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * at),
-                             _mm_or_si128(_mm_and_si128(m, sv), _mm_andnot_si128(m, dv)));
-        };
-        for (; i + 8 <= n; i += 8)
-            step(i);
-        if (i < n)
-            step(n - 8);
-        return;
-    }
-#endif
-    for (; i < n; ++i) {
-        uint16_t dp;
-        std::memcpy(&dp, d + 2 * i, 2);
-        if (dp == key)
-            std::memcpy(d + 2 * i, s + 2 * i, 2);
+        P sp, dp;
+        std::memcpy(&sp, s + i * sizeof(P), sizeof(P));
+        std::memcpy(&dp, d + i * sizeof(P), sizeof(P));
+        if (srckey ? sp != key : dp == key)
+            std::memcpy(d + i * sizeof(P), &sp, sizeof(P));
     }
 }
 
@@ -184,9 +125,9 @@ void blitruns(const RunBlit& b) {
         if (run->length < 0) {
             const uint8_t* srow = b.sbase + row * b.spitch;
             if constexpr (bpp == 1)
-                srckeyrow8(drow, srow, b.width, static_cast<uint8_t>(b.key));
+                keyrow<uint8_t, true>(drow, srow, b.width, static_cast<uint8_t>(b.key));
             else
-                srckeyrow16(drow, srow, b.width, static_cast<uint16_t>(b.key));
+                keyrow<uint16_t, true>(drow, srow, b.width, static_cast<uint16_t>(b.key));
         } else if (b.whole) {
             copyspan(drow + run->start * bpp, b.runpixels + run->offset, static_cast<size_t>(run->length) * bpp);
         } else {
@@ -294,14 +235,14 @@ Result Surface::BltFast(int32_t x, int32_t y, Surface& src, const Rect& r, uint3
             copyrow(d, s, rowlen);
         else if (keymode == bltfast_srccolorkey) {
             if (bpp == 1)
-                srckeyrow8(d, s, n, static_cast<uint8_t>(src.srckey_.low));
+                keyrow<uint8_t, true>(d, s, n, static_cast<uint8_t>(src.srckey_.low));
             else
-                srckeyrow16(d, s, n, static_cast<uint16_t>(src.srckey_.low));
+                keyrow<uint16_t, true>(d, s, n, static_cast<uint16_t>(src.srckey_.low));
         } else {
             if (bpp == 1)
-                destkeyrow8(d, s, n, static_cast<uint8_t>(destkey_.low));
+                keyrow<uint8_t, false>(d, s, n, static_cast<uint8_t>(destkey_.low));
             else
-                destkeyrow16(d, s, n, static_cast<uint16_t>(destkey_.low));
+                keyrow<uint16_t, false>(d, s, n, static_cast<uint16_t>(destkey_.low));
         }
     }
     return Result::ok;
