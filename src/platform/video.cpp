@@ -71,6 +71,7 @@ struct Video {
 std::unique_ptr<Video> video;
 bool forcedpacing = false;
 bool forcedsmooth = false;
+bool wantvsync = true;
 const std::vector<uint32_t> noframe;
 
 void setlut(Video& v, const PaletteEntries& p) {
@@ -322,6 +323,9 @@ void setpacing(bool on) {
     if (video)
         video->framepace.reset();
 }
+
+void setvsync(bool on) { wantvsync = on; }
+bool vsyncwanted() { return wantvsync; }
 
 void setsmoothscaling(bool on) {
     forcedsmooth = on;

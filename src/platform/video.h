@@ -23,6 +23,9 @@ void videopresent(const Surface& frame, const PaletteEntries& palette);
 // Back-to-back palette changes (the steps of a fade) are shown about 3 ms apart on a real display.
 void videopalette(const PaletteEntries& palette);
 void setpacing(bool on);
+// Whether presents wait for the display's vertical blank (the default) or only for our own timer.
+void setvsync(bool on);
+bool vsyncwanted();
 // The integer pre-scale and smooth final step is used on accelerated renderers; this forces it on a
 // software renderer too (tests of that path).
 void setsmoothscaling(bool on);
