@@ -167,14 +167,18 @@ void SoundBuffer::convert() {
     SDL_AudioCVT cvt;
     SDL_BuildAudioCVT(&cvt, sdlformat_, static_cast<Uint8>(format_.channels), static_cast<int>(format_.rate),
                       AUDIO_S16SYS, devicechannels, devicerate);
-    if (cvt.needed == 0) {
+    if (len == 0) {
+        // Shorter than one sample frame: nothing to convert, the buffer plays silence. (An empty
+        // vector may hold no storage at all, so it must never be handed to memcpy or SDL.)
+        converted_.clear();
+    } else if (cvt.needed == 0) {
         converted_.assign(raw_.begin(), raw_.begin() + len);
     } else {
         converted_.assign(static_cast<size_t>(len) * static_cast<size_t>(cvt.len_mult), 0);
         std::memcpy(converted_.data(), raw_.data(), static_cast<size_t>(len));
         cvt.buf = converted_.data();
         cvt.len = len;
-        if (len == 0 || SDL_ConvertAudio(&cvt) != 0)
+        if (SDL_ConvertAudio(&cvt) != 0)
             cvt.len_cvt = 0;
         converted_.resize(static_cast<size_t>(cvt.len_cvt) / devicebytesperframe * devicebytesperframe);
     }

@@ -98,6 +98,36 @@ TEST_F(LoadWave, SamplesReachTheBufferUnchangedAtTheDeviceFormat) {
     EXPECT_EQ(node.buffer->devicesamples(), samples);
 }
 
+// Data shorter than one sample frame loads, converts to nothing and plays silence; the rows in a
+// format the device cannot take as it is go through the converter with no whole frame to convert.
+TEST_F(LoadWave, DataShorterThanOneFrameLoadsAndPlaysSilence) {
+    struct Case {
+        const char* what;
+        uint16_t channels, bits;
+        uint32_t rate;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {"4 channels of 32 bits, 5 bytes", 4, 32, 22050, 5},
+        {"4 channels of 32 bits, one byte short of a frame", 4, 32, 22050, 15},
+        {"stereo 32 bits, the smallest buffer", 2, 32, 44100, 4},
+        {"8 channels of 16 bits, 15 bytes", 8, 16, 11025, 15},
+        {"stereo 16 bits at the device rate, 4 bytes: one whole frame", 2, 16, 44100, 4},
+    };
+    for (const Case& c : cases) {
+        pack({{"s.wav", writers::wave(c.channels, c.rate, c.bits, std::vector<uint8_t>(c.bytes, 0x55))}});
+        soundrec node;
+        ASSERT_TRUE(archive->loadwave(node, "s.wav")) << c.what;
+        ASSERT_NE(node.buffer, nullptr) << c.what;
+        EXPECT_EQ(node.buffer->size(), c.bytes) << c.what;
+        const size_t wholeframes = c.bytes / (c.channels * c.bits / 8u);
+        EXPECT_EQ(node.buffer->devicesamples().empty(), wholeframes == 0) << c.what;
+        node.buffer->play();
+        EXPECT_EQ(node.buffer->playing(), wholeframes != 0) << c.what;
+        node.buffer->stop();
+    }
+}
+
 TEST_F(LoadWave, RefusedMembersGiveFalseAndNoBuffer) {
     struct Case {
         const char* what;
