@@ -6,7 +6,11 @@
 # The fuzz build lives in $DORVEL_FUZZ_BUILD (default: build-fuzz next to this folder); it is
 # configured and built here when missing. Inputs that crash are kept in that folder's fuzz-artifacts/.
 # The seeds include the members of the game's real archives, taken from $DORVEL_ARCHIVES (default:
-# build/game next to this folder) when they have been built there.
+# build/game next to this folder) when they have been built there, and every input kept in
+# fuzz/regressions/TARGET/.
+# Without a -seed option libFuzzer picks a random seed and the corpus grows from run to run. With
+# -seed=N (N > 0) the pass is repeatable: it starts from the seeds alone, handed over in a fixed order,
+# and nothing it finds is kept for later runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-fuzz_archive}
@@ -41,15 +45,69 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 
-corpus="$build/fuzz-corpus/$target"
+seeded=0
+for opt in "$@"; do
+  case "$opt" in
+    -seed=0) ;;
+    -seed=*) seeded=1 ;;
+  esac
+done
+
+# Inputs that once crashed a target join its seeds (by absolute path: the targets change directory).
+regressions=()
+for f in "$root/fuzz/regressions/$target"/*; do
+  [ -f "$f" ] && regressions+=("$f")
+done
+
 artifacts="$build/fuzz-artifacts/$target/"
-mkdir -p "$corpus" "$artifacts"
-"$build/$seeds" "$corpus" "${seedargs[@]}" >/dev/null
+mkdir -p "$artifacts"
+if [ "$seeded" = 1 ]; then
+  # A fresh, empty corpus folder, and the seeds as a list sorted by name: libFuzzer would otherwise
+  # take them in directory order and start from whatever earlier runs left behind.
+  corpus="$build/fuzz-seeded/$target/corpus"
+  seeddir="$build/fuzz-seeded/$target/seeds"
+  rm -rf "$build/fuzz-seeded/$target"
+  mkdir -p "$corpus" "$seeddir"
+else
+  corpus="$build/fuzz-corpus/$target"
+  seeddir=$corpus
+  mkdir -p "$corpus"
+fi
+"$build/$seeds" "$seeddir" "${seedargs[@]}" >/dev/null
 if [ "$target" = fuzz_archive ] && [ -f "$archives/Extras.stf" ]; then
   # The small real archive whole (inputs are cut at the largest length, so the big one is left out).
-  cp "$archives/Extras.stf" "$corpus/seed-Extras.stf"
+  cp "$archives/Extras.stf" "$seeddir/seed-Extras.stf"
+fi
+if [ "${#regressions[@]}" -gt 0 ]; then
+  cp "${regressions[@]}" "$seeddir/"
 fi
 
-# Leak checking stays on; the target keeps no state between inputs.
-exec "$build/$target" -runs="$runs" -max_len="$maxlen" -rss_limit_mb=2048 -artifact_prefix="$artifacts" \
-  -print_final_stats=1 "$@" "$corpus"
+order=()
+fixed=()
+if [ "$seeded" = 1 ]; then
+  list="$build/fuzz-seeded/$target/seeds.txt"
+  (cd "$seeddir" && LC_ALL=C ls -1 | sed "s|^|$seeddir/|" | paste -sd, -) > "$list"
+  # No reloading of the corpus folder on a timer either: only this run writes to it.
+  order=(-seed_inputs=@"$list" -reload=0)
+  # Addresses end up in the comparison values libFuzzer learns from: without address-space
+  # randomisation they, too, are the same on every run.
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    fixed=(setarch "$(uname -m)" -R)
+  else
+    echo "fuzz/run.sh: cannot turn off address-space randomisation; the pass may vary from run to run" >&2
+  fi
+fi
+
+common=(-max_len="$maxlen" -rss_limit_mb=2048 -artifact_prefix="$artifacts")
+if [ "$seeded" = 0 ]; then
+  # Leak checking stays on; the target keeps no state between inputs.
+  exec "$build/$target" -runs="$runs" "${common[@]}" -print_final_stats=1 "$@" "$corpus"
+fi
+
+# A seeded pass fuzzes without leak checks, then replays every seed and every input it found with them.
+# libFuzzer checks an input for leaks only when it happened to count more allocations than frees
+# while it ran, and that check runs the input again: the extra runs would shift the pass by chance.
+"${fixed[@]}" "$build/$target" -runs="$runs" "${common[@]}" -print_final_stats=1 -detect_leaks=0 \
+  "${order[@]}" "$@" "$corpus"
+echo "fuzz/run.sh: replaying $(ls "$seeddir" | wc -l) seeds and $(ls "$corpus" | wc -l) found inputs with leak checks"
+exec "${fixed[@]}" "$build/$target" -runs=0 "${common[@]}" -detect_leaks=1 "$@" "$corpus" "$seeddir"

@@ -1,4 +1,5 @@
-// Fuzz target: arbitrary bytes as a WAV member; loadwave into a sound buffer on the dummy audio device.
+// Fuzz target: arbitrary bytes as a WAV member; loadwave into a sound buffer on an audio device that
+// does not mix.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,11 +20,16 @@ constexpr const char* membername = "fuzz.wav";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::enterscratchdir();
-    // No sound card here: SDL's dummy driver mixes into nothing, but buffers are made and converted.
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // No sound card here: SDL's disk driver "plays" into /dev/null, and buffers are made and converted.
+    // Its mixing thread mixes one block at start-up and then sleeps for an hour: a mixing thread that
+    // ran on its own clock would finish or not finish a short sound before the target asks whether it
+    // plays, so the same input would take different paths and a seeded run would not repeat. For the
+    // same reason the device is never closed: closing waits for that thread to wake.
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    ::setenv("SDL_DISKAUDIODELAY", "3600000", 1);
     if (!initsound(0))
         std::abort();
-    std::atexit(closesound);
     return 0;
 }
 
@@ -45,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (loaded != (node.buffer != nullptr))
         __builtin_trap();  // success means a buffer, failure means none
     if (loaded) {
-        // Start it on a voice, pan it, stop it: the device-format samples are read by the mixer.
+        // Pan it, start it on a voice, ask for its status and stop it.
         node.buffer->setpan(static_cast<int32_t>(size % 20001) - 10000);
         node.buffer->play();
         (void)node.buffer->getstatus();
