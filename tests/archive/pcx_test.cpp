@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "archive/stuff.h"
+#include "archive/unpackpcx.h"
 #include "display/display.h"
 #include "display/palette.h"
 #include "support.h"
@@ -75,6 +76,129 @@ TEST_F(Pictures, RunLengthRules) {
         ASSERT_TRUE(sprite.surface) << c.what;
         EXPECT_EQ(pixelsof(sprite), c.expected) << c.what;
     }
+}
+
+// The decoding rules written out as plainly as possible, to hold the fast decoder against: into a
+// copy of `out`, at most n bytes, untouched bytes keep what they held.
+std::vector<uint8_t> plaindecode(const std::vector<uint8_t>& packed, std::vector<uint8_t> out, size_t n) {
+    size_t in = 0, o = 0;
+    while (o < n && in < packed.size()) {
+        const uint8_t b = packed[in++];
+        if (b <= 192) {
+            out[o++] = b;
+        } else if (in < packed.size()) {
+            const uint8_t v = packed[in++];
+            for (int k = 0; k < b - 192 && o < n; ++k)
+                out[o++] = v;
+        }
+    }
+    return out;
+}
+
+// A fixed sequence of pseudo-random bytes (the same on every run and every machine).
+class bytesource {
+public:
+    explicit bytesource(uint32_t seed) : state_(seed) {}
+    uint32_t next(uint32_t below) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return (state_ >> 8) % below;
+    }
+
+private:
+    uint32_t state_;
+};
+
+// Literals from the whole literal range with many bare 192s, and runs of every length whose value is
+// any byte, 192 and the count values included.
+std::vector<uint8_t> mixedstream(uint32_t seed, size_t size, int literalpercent) {
+    bytesource r(seed);
+    std::vector<uint8_t> packed;
+    while (packed.size() < size) {
+        if (static_cast<int>(r.next(100)) < literalpercent) {
+            const int pick = static_cast<int>(r.next(4));
+            packed.push_back(pick == 0 ? 192 : pick == 1 ? 191 : static_cast<uint8_t>(r.next(193)));
+        } else {
+            packed.push_back(static_cast<uint8_t>(193 + r.next(63)));
+            packed.push_back(r.next(3) == 0 ? 192 : static_cast<uint8_t>(r.next(256)));
+        }
+    }
+    return packed;
+}
+
+// Where two byte strings first differ, or -1 when they are equal (short failure messages for long data).
+int64_t firstdifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return ia == a.end() && ib == b.end() ? -1 : ia - a.begin();
+}
+
+// How many pixels the data decodes to, with no limit.
+size_t decodedsize(const std::vector<uint8_t>& packed) {
+    size_t n = 0;
+    for (size_t in = 0; in < packed.size();) {
+        const uint8_t b = packed[in++];
+        if (b <= 192)
+            ++n;
+        else if (in++ < packed.size())
+            n += b - 192u;
+    }
+    return n;
+}
+
+// Long packed streams go through the vectorised decoder: it must give exactly what the plain rules
+// give, never write past n, and leave what the data does not reach alone.
+TEST(UnpackLong, MatchesThePlainRulesOnLongStreams) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> packed;
+        size_t n;  // `whole`: exactly what the data decodes to
+    };
+    constexpr size_t whole = SIZE_MAX;
+    std::vector<Case> cases;
+    cases.push_back({"bare 192s among literals", mixedstream(1, 700, 100), 700});
+    cases.push_back({"only bare 192s", std::vector<uint8_t>(400, 192), 400});
+    cases.push_back({"mostly literals", mixedstream(2, 3000, 85), whole});
+    cases.push_back({"mostly runs", mixedstream(3, 3000, 15), whole});
+    cases.push_back({"even mix", mixedstream(4, 5000, 50), whole});
+    std::vector<uint8_t> longest;
+    for (int i = 0; i < 150; ++i)
+        longest.insert(longest.end(), {255, static_cast<uint8_t>(i % 2 == 0 ? 192 : 193)});
+    cases.push_back({"runs of 63 back to back", longest, 150 * 63});
+    cases.push_back({"192 right after runs", [] {
+                         std::vector<uint8_t> p;
+                         for (int i = 0; i < 120; ++i)
+                             p.insert(p.end(), {static_cast<uint8_t>(193 + i % 63), 7, 192});
+                         return p;
+                     }(), whole});
+    cases.push_back({"cut in the middle of the data", mixedstream(5, 2000, 50), 1234});
+    cases.push_back({"data ends long before n", mixedstream(6, 400, 50), 20000});
+    cases.push_back({"ends on a lone count byte", [] {
+                         auto p = mixedstream(7, 600, 60);
+                         p.push_back(250);
+                         return p;
+                     }(), 20000});
+    for (Case& c : cases) {
+        ASSERT_GE(c.packed.size(), 160u) << c.what;  // long enough for the fast path
+        if (c.n == whole)
+            c.n = decodedsize(c.packed);
+        // A buffer with guard bytes beyond n, filled beforehand with a pattern that shows any stray write.
+        std::vector<uint8_t> before(c.n + 256);
+        for (size_t i = 0; i < before.size(); ++i)
+            before[i] = static_cast<uint8_t>(0xA5 ^ i);
+        std::vector<uint8_t> out = before;
+        unpackpcx(c.packed.data(), c.packed.size(), out.data(), static_cast<int32_t>(c.n));
+        EXPECT_EQ(firstdifference(out, plaindecode(c.packed, before, c.n)), -1) << c.what << " (n = " << c.n << ")";
+    }
+}
+
+// A wide picture member with long packed rows decodes as the plain rules say, bare 192s and all.
+TEST_F(Pictures, LongPackedMemberDecodesByThePlainRules) {
+    const int16_t w = 640, h = 12;
+    const std::vector<uint8_t> packed = mixedstream(8, 4000, 60);
+    auto archive = openmembers({{"wide.pcx", rawpcx(0, 0, w - 1, h - 1, packed, false)}});
+    TSprite sprite;
+    archive->loadpcx(sprite, "wide.pcx", true);
+    ASSERT_TRUE(sprite.surface);
+    EXPECT_EQ(firstdifference(pixelsof(sprite), plaindecode(packed, std::vector<uint8_t>(w * h, 0), w * h)), -1);
 }
 
 TEST_F(Pictures, SizeComesFromTheBoundsAndLandsTopLeft) {

@@ -175,6 +175,69 @@ TEST_F(Player, TuneSoundsAndPlaysAgainThroughTheNotificationWithoutAGap) {
     EXPECT_GT(c.rms(onset + 44100 * 11 / 10, onset + 44100 * 14 / 10), 500) << "second pass missing";
 }
 
+// A tune whose tempo changes halfway: a slow note, a pause, then two quick notes at four times the
+// tempo. Every pass must sound alike, from the first note on: a loop that went on at the last tempo
+// or took up the track somewhere in the middle plays another rhythm. 2880 ticks last 1.5 s.
+std::vector<uint8_t> tempochange() {
+    MidiTrack t;
+    t.tempo(0, 500000).event(0, {0xc0, 19});
+    t.event(0, {0x90, 64, 110}).event(480, {0x80, 64, 0});                // 0.0 - 0.5 s
+    t.tempo(480, 125000);                                                 // silence to 1.0 s
+    t.event(0, {0x90, 72, 110}).event(480, {0x80, 72, 0});                // 1.0 - 1.125 s
+    t.event(480, {0x90, 67, 110}).event(480, {0x80, 67, 0});              // 1.25 - 1.375 s
+    t.end(480);                                                           // silence to 1.5 s
+    return soundtest::midifile(0, 480, {t});
+}
+
+TEST_F(Player, LoopOfATuneThatChangesTempoStartsAgainFromItsFirstNote) {
+    ASSERT_TRUE(openfile(tempochange()));
+    EXPECT_NEAR(player.length(), 1.5, 1e-9);
+    ASSERT_TRUE(player.play());
+    // Played as the game plays it: every end of the track asks for play again. Two ends, then most
+    // of a third pass.
+    std::vector<double> ends;
+    const auto start = Clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    while (elapsed() < 10 && (ends.size() < 2 || elapsed() < ends[1] + 0.9)) {
+        if (notifications.load() > static_cast<int>(ends.size())) {
+            ends.push_back(elapsed());
+            EXPECT_TRUE(player.play());
+        }
+        soundtest::sleepms(2);
+    }
+    player.close();
+    ASSERT_EQ(ends.size(), 2u) << "the end of the track was not reported once a pass";
+    EXPECT_NEAR(ends[1] - ends[0], 1.5, 0.4) << "the ends follow the tempo map";
+
+    const Capture c = Capture::load(capturepath());
+    const size_t onset = c.firstabove(300);
+    ASSERT_NE(onset, SIZE_MAX) << "the capture is silent";
+    // The organ's level in stretches of each pass (seconds from the pass's start): the long note,
+    // its fading pause, the two quick notes with a dip between them, and the fade before the loop.
+    struct Stretch {
+        double from, to;
+        double min, max;
+    };
+    const Stretch shape[] = {
+        {0.06, 0.46, 1500, 1e9}, {0.70, 0.96, 0, 150}, {1.04, 1.10, 1500, 1e9},
+        {1.20, 1.24, 0, 800},    {1.30, 1.36, 1500, 1e9}, {1.46, 1.49, 0, 800},
+    };
+    const size_t window = 441;  // 10 ms
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const Stretch& st : shape) {
+            const auto at = [&](double t) { return onset + static_cast<size_t>(std::lround((1.5 * pass + t) * 44100)); };
+            if (at(st.to) > c.frames())
+                continue;  // the third pass is heard only in part
+            for (size_t f = at(st.from); f + window <= at(st.to); f += window) {
+                const double level = c.rms(f, f + window);
+                EXPECT_GE(level, st.min) << "pass " << pass + 1 << " at " << (f - onset) / 44100.0 - 1.5 * pass << " s";
+                EXPECT_LE(level, st.max) << "pass " << pass + 1 << " at " << (f - onset) / 44100.0 - 1.5 * pass << " s";
+            }
+        }
+    }
+    EXPECT_GT(c.frames(), onset + 44100 * 7 / 2) << "the third pass is missing";
+}
+
 // A track that ends at once reports its end, and asking for play after it does not start a busy loop.
 TEST_F(Player, TrackThatEndsAtOnceIsNotStartedAgain) {
     ASSERT_TRUE(openfile(soundtest::midifile(0, 480, {MidiTrack().end(0)})));
