@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "display/display.h"
@@ -294,5 +295,17 @@ uint32_t Harness::shown(uint8_t colour) const {
     const plat::PaletteEntry& p = shownpalette[colour];
     return (static_cast<uint32_t>(p.red) << 16) | (static_cast<uint32_t>(p.green) << 8) | p.blue;
 }
+
+fadeinwatch::fadeinwatch(std::function<void()> seen) {
+    auto atfull = std::make_shared<bool>(shownpalette == savedpalette);
+    setpalettewatch([seen = std::move(seen), atfull](const tpalette& p) {
+        const bool full = p == savedpalette;
+        if (full && !*atfull)
+            seen();
+        *atfull = full;
+    });
+}
+
+fadeinwatch::~fadeinwatch() { setpalettewatch(nullptr); }
 
 } // namespace harness

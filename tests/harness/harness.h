@@ -97,4 +97,16 @@ private:
 // RGB of palette entry `index` of a test picture's palette (see gameassets.h).
 uint32_t rgbof(uint8_t seed, uint8_t index);
 
+// Calls `seen` each time the palette given to the display becomes the saved palette in full (the last
+// step of a fade-in, or the saved palette set outright after another one). The presented frame then
+// shows in those colours, so `seen` can read which frame each fade brought up. One watch at a time;
+// it ends with the object.
+class fadeinwatch {
+public:
+    explicit fadeinwatch(std::function<void()> seen);
+    ~fadeinwatch();
+    fadeinwatch(const fadeinwatch&) = delete;
+    fadeinwatch& operator=(const fadeinwatch&) = delete;
+};
+
 } // namespace harness

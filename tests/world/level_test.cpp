@@ -8,6 +8,7 @@
 #include "common/writers.h"
 #include "display/blit.h"
 #include "display/palette.h"
+#include "harness.h"
 #include "shell/input.h"
 #include "shell/screens.h"
 #include "world/level.h"
@@ -55,13 +56,13 @@ protected:
         stuff = tStuff::create(path);
         ASSERT_TRUE(stuff);
 
+        // Frames are judged as presented: the display is open and shows a palette of distinct colours.
+        opendisplay();
         fill(background, 640, 480, 0);
         fill(scenery, 640, 480, 0);
         fill(cursor, 8, 8, 9);
         fill(quitbutton[0], 10, 10, 9);
         fill(quitbutton[1], 10, 10, 9);
-        for (auto& e : savedpalette)
-            e = {200, 100, 50, 0};
         windowinput = &fields;
         state = nullptr;
     }
@@ -140,6 +141,8 @@ TEST_F(LevelTest, SpawnStopsAtLengthLess900) {
 }
 
 TEST_F(LevelTest, SpawnedKindsAndPlaces) {
+    // The rider (speed 3) moves the scroll from 1000 to 1003 before the spawn: a new obstacle starts 80
+    // px beyond the right edge of the frame it appears in (a trash 160), in front of the rider.
     struct kcase {
         int32_t k;
         int32_t dx, y;
@@ -147,14 +150,18 @@ TEST_F(LevelTest, SpawnedKindsAndPlaces) {
     const kcase cases[] = {{0, 720, 330}, {1, 720, 310}, {2, 720, 290}, {3, 800, 350}};
     for (const kcase& c : cases) {
         objects->clear();
+        objects->add(std::make_unique<tPlayer>(riderinfo[1]));
         uselevel(10000, 1);
         randomrule = [&](int32_t n) { return n == 4 ? c.k : 0; };
         scrollx = 1000;
         lastspawn = 0;
         levelrun();
-        ASSERT_EQ(objects->count(), 1);
+        ASSERT_EQ(scrollx, 1003);
+        EXPECT_EQ(lastspawn, 1003);
+        ASSERT_EQ(objects->count(), 2);
+        EXPECT_NE(dynamic_cast<tPlayer*>(objects->tail->obj.get()), nullptr);
         tobj* o = objects->head->obj.get();
-        EXPECT_EQ(o->x, 1000 + c.dx);
+        EXPECT_EQ(o->x - scrollx, c.dx);
         EXPECT_EQ(o->y, c.y);
         switch (c.k) {
         case 0: EXPECT_NE(dynamic_cast<tVrell*>(o), nullptr); break;
@@ -163,24 +170,14 @@ TEST_F(LevelTest, SpawnedKindsAndPlaces) {
         default: EXPECT_NE(dynamic_cast<tTrash*>(o), nullptr); break;
         }
     }
-    // New obstacles go in front of the rider.
-    objects->clear();
-    objects->add(std::make_unique<tPlayer>(riderinfo[1]));
-    randomrule = [](int32_t n) { return n == 4 ? 1 : 0; };
-    scrollx = 1000;
-    lastspawn = 0;
-    levelrun();
-    ASSERT_EQ(objects->count(), 2);
-    EXPECT_NE(dynamic_cast<tFan*>(objects->head->obj.get()), nullptr);
-    EXPECT_NE(dynamic_cast<tPlayer*>(objects->tail->obj.get()), nullptr);
 }
 
 TEST_F(LevelTest, SceneryAndTrackScroll) {
-    // Scenery column c has colour 1 + c mod 100; track column c has 101 + c mod 100, except its
-    // top row, which is transparent.
+    // Scenery column c has colour c mod 100 (colour 0 too: the scenery is drawn without a key); track
+    // column c has 101 + c mod 100, except its top row, which is transparent.
     for (int32_t yy = 0; yy < 480; ++yy)
         for (int32_t xx = 0; xx < 640; ++xx)
-            scenery.surface->row(yy)[xx] = static_cast<uint8_t>(1 + xx % 100);
+            scenery.surface->row(yy)[xx] = static_cast<uint8_t>(xx % 100);
     fill(track, 640, 120, 0);
     for (int32_t yy = 1; yy < 120; ++yy)
         for (int32_t xx = 0; xx < 640; ++xx)
@@ -188,20 +185,68 @@ TEST_F(LevelTest, SceneryAndTrackScroll) {
     struct scase {
         int32_t scroll, s, t;
     };
-    const scase cases[] = {{0, 0, 0}, {1300, 10, 20}, {1279, 639, 639}, {1280, 0, 0}, {641, 320, 1}};
+    const scase cases[] = {{0, 0, 0}, {1300, 10, 20}, {1279, 639, 639}, {1280, 0, 0}, {641, 320, 1}, {90, 45, 90}};
     for (const scase& c : cases) {
         scrollx = c.scroll;
-        blank();
+        clearsprite(backbuffer, 250);  // whatever the frame is drawn over
         levelrun();
-        for (int32_t col : {0, 1, 319, 629, 630, 639}) {
+        for (int32_t col : {0, 1, 55, 319, 629, 630, 639}) {
             const int32_t sc = (col + c.s) % 640, tc = (col + c.t) % 640;
-            EXPECT_EQ(pixel(col, 100), 1 + sc % 100) << c.scroll << " col " << col;
-            EXPECT_EQ(pixel(col, 359), 1 + sc % 100) << c.scroll << " col " << col;
-            EXPECT_EQ(pixel(col, 360), 1 + sc % 100) << c.scroll << " col " << col;  // keyed row
-            EXPECT_EQ(pixel(col, 361), 101 + tc % 100) << c.scroll << " col " << col;
-            EXPECT_EQ(pixel(col, 479), 101 + tc % 100) << c.scroll << " col " << col;
+            EXPECT_EQ(shown(col, 100), sc % 100) << c.scroll << " col " << col;
+            EXPECT_EQ(shown(col, 359), sc % 100) << c.scroll << " col " << col;
+            EXPECT_EQ(shown(col, 360), sc % 100) << c.scroll << " col " << col;  // keyed row
+            EXPECT_EQ(shown(col, 361), 101 + tc % 100) << c.scroll << " col " << col;
+            EXPECT_EQ(shown(col, 479), 101 + tc % 100) << c.scroll << " col " << col;
         }
     }
+}
+
+// One level frame as the player sees it: every object over the scenery and the track, its transparent
+// corners showing what lies behind, the rider's two bars at the top.
+TEST_F(LevelTest, FrameShowsEveryObjectOverTheWorldWithSeeThroughCorners) {
+    fill(scenery, 640, 480, 240);
+    fill(track, 640, 120, 241);
+    chosen = riderinfo[1];
+    objects->add(std::make_unique<tPlayer>(chosen));
+    // World x = screen x + 3, as the rider scrolls 3 px in the frame.
+    scrollx = 1000;
+    objects->addfirst(std::make_unique<tVrell>(1303, 330));
+    objects->addfirst(std::make_unique<tFan>(1403, 310));
+    objects->addfirst(std::make_unique<tQuorbin>(1503, 290));
+    objects->addfirst(std::make_unique<tTrash>(1593, 350));
+    objects->addfirst(std::make_unique<tPizza>(1256, 200));  // flies 3 px left in the frame
+    framecount = 5;  // picture 1 of every set, no throw
+    levelrun();
+    ASSERT_EQ(scrollx, 1003);
+
+    struct shape {
+        const char* name;
+        uint8_t colour;
+        int32_t cx, cy;  // where it is drawn centred
+        testpic pic;
+    };
+    const shape shapes[] = {
+        {"rider", zalikpic.colour, 150, 280, zalikpic},   {"vrell", vrellpic.colour, 300, 330, vrellpic},
+        {"fan", fanpic.colour, 400, 310, fanpic},         {"quorbin", quorbinpic.colour, 500, 290, quorbinpic},
+        {"trash", trashpic.colour, 590, 250, trashpic},   {"pizza", papapic.colour, 250, 200, papapic},
+    };
+    for (const shape& c : shapes) {
+        const box b = findshown(c.colour);
+        ASSERT_TRUE(b.found) << c.name << " is not on the screen";
+        EXPECT_EQ(b.right - b.left + 1, c.pic.w) << c.name;
+        EXPECT_EQ(b.bottom - b.top + 1, c.pic.h) << c.name;
+        EXPECT_EQ((b.left + b.right + 1) / 2, c.cx) << c.name;
+        EXPECT_EQ((b.top + b.bottom + 1) / 2, c.cy) << c.name;
+        // The cut corners are transparent: the scenery or the track shows through.
+        for (const auto& [x, y] : {std::pair{b.left, b.top}, {b.right, b.top}, {b.left, b.bottom}, {b.right, b.bottom}})
+            EXPECT_EQ(shown(x, y), y < 360 ? 240 : 241) << c.name << " corner " << x << "," << y;
+    }
+    // The bars: one column of health in the rider's first frame; progress 160 + (1003 − 10000) × 160
+    // div 10000 = 17 columns.
+    EXPECT_EQ(shown(10, 10), damagepic.colour);
+    EXPECT_EQ(shown(11, 10), 240);
+    EXPECT_EQ(shown(470 + 16, 10), progresspic.colour);
+    EXPECT_EQ(shown(470 + 17, 10), 240);
 }
 
 TEST_F(LevelTest, ExitsInTheirOrder) {
@@ -221,6 +266,9 @@ TEST_F(LevelTest, ExitsInTheirOrder) {
         {false, false, false, true, nullptr, nullptr},
     };
     for (const ecase& c : cases) {
+        // What the fade-in of the exit brought up: the new screen's first frame, never the level's.
+        std::vector<int32_t> fadedin;
+        harness::fadeinwatch watch([&] { fadedin.push_back(shown(630, 10)); });
         level = c.hasnext ? levels[0] : levels[2];
         clearsprite(background, 0);
         shownpalette = {};
@@ -233,7 +281,10 @@ TEST_F(LevelTest, ExitsInTheirOrder) {
         EXPECT_EQ(background.surface->row(240)[320], c.picture ? colourof(c.picture) : 0)
             << c.esc << c.crash << c.finish << c.hasnext;
         if (c.picture) {
-            EXPECT_EQ(shownpalette, savedpalette);  // faded in again
+            EXPECT_EQ(shownpalette, savedpalette);
+            EXPECT_EQ(fadedin, std::vector<int32_t>{colourof(c.picture)}) << c.esc << c.crash << c.finish << c.hasnext;
+        } else {
+            EXPECT_TRUE(fadedin.empty());
         }
         if (c.state == levelstart) {
             EXPECT_EQ(level.titlepic, "level2.pcx");
@@ -266,7 +317,13 @@ TEST_F(LevelTest, LevelStartBuildsAFreshWorld) {
     scrollx = 7000;
     lastspawn = 6000;
     crashed = finished = true;
+    // What each fade-in brought up, read in the scenery's part of the screen.
+    std::vector<int32_t> fadedin;
+    harness::fadeinwatch watch([&] { fadedin.push_back(shown(320, 100)); });
     levelstart();
+    // The title flashes up four times; the last fade brings up the level's first frame.
+    const int32_t title = colourof("level1.pcx"), first = colourof("wall.pcx");
+    EXPECT_EQ(fadedin, (std::vector<int32_t>{title, title, title, title, first}));
     EXPECT_EQ(tobj::live(), live - 1);  // two freed, one new rider
     ASSERT_EQ(objects->count(), 1);
     auto* p = dynamic_cast<tPlayer*>(objects->tail->obj.get());
@@ -280,8 +337,8 @@ TEST_F(LevelTest, LevelStartBuildsAFreshWorld) {
     EXPECT_EQ(shownpalette, savedpalette);
     EXPECT_EQ(background.surface->row(0)[0], colourof("level1.pcx"));
     EXPECT_EQ(scenery.surface->row(0)[0], colourof("wall.pcx"));
-    // The first frame was drawn: scenery on top of the title.
-    EXPECT_EQ(pixel(0, 0), colourof("wall.pcx"));
+    // The first frame was presented: scenery over the title.
+    EXPECT_EQ(shown(320, 100), colourof("wall.pcx"));
 }
 
 TEST_F(LevelTest, EscHeldThroughTheTitleLeavesAtOnce) {

@@ -2,9 +2,13 @@
 #include "worldfixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <span>
 
 #include "display/blit.h"
+#include "display/palette.h"
+#include "platform/video.h"
+#include "platform/window.h"
 #include "world/level.h"
 #include "world/objects.h"
 #include "world/seams.h"
@@ -22,9 +26,21 @@ void fillone(TSprite& s, int32_t w, int32_t h, uint8_t colour) {
     clearsprite(s, colour);
 }
 
+// A sprite picture: one colour with its corners cut off in colour 0, the transparent colour, as drawn
+// sprites have round their shapes. The cut corners leave the picture's bounds where they were.
+void fillsprite(TSprite& s, int32_t w, int32_t h, uint8_t colour) {
+    fillone(s, w, h, colour);
+    for (const auto& [cx, cy] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) {
+        const int32_t dx = cx == 0 ? 1 : -1, dy = cy == 0 ? 1 : -1;
+        s.surface->row(cy)[cx] = 0;
+        s.surface->row(cy)[cx + dx] = 0;
+        s.surface->row(cy + dy)[cx] = 0;
+    }
+}
+
 void filllist(std::span<TSprite> set, testpic p) {
     for (size_t i = 0; i < set.size(); ++i)
-        fillone(set[i], p.w, p.h, static_cast<uint8_t>(p.colour + i));
+        fillsprite(set[i], p.w, p.h, static_cast<uint8_t>(p.colour + i));
 }
 } // namespace
 
@@ -66,6 +82,7 @@ void WorldTest::SetUp() {
 }
 
 void WorldTest::TearDown() {
+    closedisplay();
     objects.reset();
     worldio::restoredefaults();
 }
@@ -85,6 +102,54 @@ box WorldTest::find(uint8_t colour) {
                     b.bottom = std::max(b.bottom, y);
                 }
             }
+    return b;
+}
+
+void WorldTest::opendisplay() {
+    static plat::Window* window = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        return plat::sdlstart() ? plat::createwindow("world test", true) : nullptr;
+    }();
+    ASSERT_NE(window, nullptr) << "the dummy video driver is not available";
+    ASSERT_TRUE(initdisplay(window, 640, 480, 8, 1, true));
+    for (size_t i = 0; i < savedpalette.size(); ++i)
+        savedpalette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3), 0};
+    setpalette(savedpalette);
+}
+
+namespace {
+uint32_t rgbof(const plat::PaletteEntry& e) { return uint32_t{e.red} << 16 | uint32_t{e.green} << 8 | e.blue; }
+
+int32_t indexof(uint32_t rgb) {
+    for (size_t i = 0; i < shownpalette.size(); ++i)
+        if (rgbof(shownpalette[i]) == rgb)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+} // namespace
+
+int32_t WorldTest::shown(int32_t x, int32_t y) {
+    const std::vector<uint32_t>& f = plat::lastframe();
+    const size_t at = static_cast<size_t>(y) * 640 + static_cast<size_t>(x);
+    return at < f.size() ? indexof(f[at]) : -1;
+}
+
+box WorldTest::findshown(uint8_t colour) {
+    box b;
+    const std::vector<uint32_t>& f = plat::lastframe();
+    const uint32_t rgb = rgbof(shownpalette[colour]);
+    for (size_t at = 0; at < f.size(); ++at) {
+        if (f[at] != rgb)
+            continue;
+        const auto x = static_cast<int32_t>(at % 640), y = static_cast<int32_t>(at / 640);
+        if (!b.found) {
+            b = {true, x, y, x, y};
+        } else {
+            b.left = std::min(b.left, x);
+            b.right = std::max(b.right, x);
+            b.bottom = std::max(b.bottom, y);
+        }
+    }
     return b;
 }
 

@@ -15,7 +15,8 @@
 
 namespace worldtest {
 
-// Sizes (W × H) and colours of the test pictures. Picture n of a set has colour base + n - 1.
+// Sizes (W × H) and colours of the test pictures. Picture n of a set has colour base + n - 1; the
+// sprites' corners are transparent (colour 0), the two bars are solid.
 struct testpic {
     int32_t w, h;
     uint8_t colour;
@@ -59,6 +60,16 @@ protected:
     static box find(uint8_t colour);
     static void blank();
     static uint8_t pixel(int32_t x, int32_t y);
+
+    // For tests that judge what the player sees: opens the display on SDL's dummy video driver (its
+    // back buffer takes the place of the fixture's) and shows `savedpalette`, set to a palette that
+    // gives every index a colour of its own. TearDown closes the display.
+    static void opendisplay();
+    // The colour index that the last presented frame shows at (x, y), read back through the palette
+    // the display shows now; -1 when nothing was presented or no index has that colour.
+    static int32_t shown(int32_t x, int32_t y);
+    // Where a colour index appears in the last presented frame.
+    static box findshown(uint8_t colour);
 
     // A level of the given length and rarity, with no next level.
     static void uselevel(int32_t length, int32_t rarity);
