@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "shell/screens.h"
 #include "world/level.h"
 #include "world/objects.h"
+#include "world/obstacles.h"
 #include "world/player.h"
 
 namespace {
@@ -245,6 +248,105 @@ TEST_P(WorldGameTest, TenRunsLeakNeitherObjectsNorMemory) {
     h.runframes(1);
     EXPECT_EQ(tobj::live(), 1);
     EXPECT_EQ(objects->count(), 1);
+}
+
+// Where an object of the level is drawn this frame (centred), and the picture set it is drawn from.
+struct onscreen {
+    const char* kind;
+    int32_t x, y;
+    const char* stem;  // picture names stem1.pcx, stem2.pcx, …
+    int32_t pictures;
+};
+
+onscreen whereshown(const tobj& o) {
+    const int32_t sx = o.x - scrollx;
+    if (const auto* p = dynamic_cast<const tPlayer*>(&o))
+        return {"rider", p->screenx, p->y, "zalik", 6};
+    if (dynamic_cast<const tVrell*>(&o))
+        return {"vrell", sx, o.y, "vrell", 2};
+    if (dynamic_cast<const tFan*>(&o))
+        return {"fan", sx, o.y, "fan", 3};
+    if (const auto* q = dynamic_cast<const tQuorbin*>(&o))
+        return {"quorbin", sx, q->harmful ? q->y : q->y + 60 - 3 * q->countdown, "quorbin", 5};
+    if (const auto* t = dynamic_cast<const tTrash*>(&o))
+        return {"trash", sx, t->harmful ? t->y - 100 : t->y - 5 * t->countdown, "trash", 6};
+    const auto& z = dynamic_cast<const tPizza&>(o);
+    return {"pizza", sx, z.harmful ? z.y : z.y + 80 - 4 * z.countdown, "papa", 4};
+}
+
+// What the player sees of a level, frame by frame: every object that stands clear of the others shows
+// its own picture at its place, and the transparent frame round each picture shows the world behind
+// it, never black. Over the stretch the obstacles come in more than one kind.
+TEST_P(WorldGameTest, EveryFrameShowsTheRiderAndTheObstaclesOverTheWorld) {
+    if (GetParam() == archives::generated)
+        GTEST_SKIP() << "judged with the stand-in pictures, whose sizes and colours are known";
+    tochoice(11);
+    pick(1);
+    h.runframes(1);  // the level start
+    ASSERT_EQ(state, levelrun);
+    h.keydown(VK_RIGHT);
+    bool up = false;
+    std::set<std::string> kinds;
+    std::map<std::string, int> checked;
+    for (int frame = 0; frame < 900 && state == levelrun; ++frame) {
+        const bool want = autopilot::wantjump();
+        if (want != up) {
+            want ? h.keydown(VK_UP) : h.keyup(VK_UP);
+            up = want;
+        }
+        h.pass();
+        if (state != levelrun)
+            break;
+        struct rect {
+            onscreen at;
+            const harness::testpicture* pic;
+            int32_t left, top, right, bottom;
+            bool hidden;
+        };
+        std::vector<rect> rects;
+        for (objnode* n = objects->head; n; n = n->next) {
+            const tobj& o = *n->obj;
+            const onscreen at = whereshown(o);
+            kinds.insert(at.kind);
+            const auto& pic = harness::picture(std::string(at.stem) + "1.pcx");
+            const int32_t left = at.x - pic.width / 2, top = at.y - pic.height / 2;
+            const auto* rider = dynamic_cast<const tPlayer*>(&o);
+            const bool blinking = rider != nullptr && rider->invulnerable > 0 && framecount % 2 != 0;
+            rects.push_back({at, &pic, left, top, left + pic.width - 1, top + pic.height - 1, blinking});
+        }
+        for (const rect& r : rects) {
+            if (r.hidden || r.left < 0 || r.top < 20 || r.right > 639 || r.bottom > 479)
+                continue;  // blinking, or partly off the screen or under the bars
+            bool clear = true;
+            for (const rect& other : rects)
+                if (&other != &r && other.left <= r.right && r.left <= other.right && other.top <= r.bottom &&
+                    r.top <= other.bottom)
+                    clear = false;
+            if (!clear)
+                continue;
+            std::set<uint32_t> own;
+            for (int n = 1; n <= r.at.pictures; ++n)
+                own.insert(h.shown(harness::picture(r.at.stem + std::to_string(n) + ".pcx").colour));
+            const std::string what = std::string(r.at.kind) + " in frame " + std::to_string(framecount);
+            ASSERT_EQ(own.count(h.pixel(r.at.x, r.at.y)), 1u) << what << ": its picture is not on the screen";
+            for (const auto& [x, y] : {std::pair{r.left, r.top}, {r.right, r.bottom}}) {
+                const uint32_t behind = h.pixel(x, y);
+                ASSERT_NE(behind, h.shown(0)) << what << ": black round the picture at " << x << "," << y;
+                ASSERT_EQ(own.count(behind), 0u) << what << ": the transparent frame is drawn at " << x << "," << y;
+            }
+            ++checked[r.at.kind];
+        }
+    }
+    h.keyup(VK_RIGHT);
+    if (up)
+        h.keyup(VK_UP);
+    EXPECT_GT(checked["rider"], 300);
+    int obstacles = 0;
+    for (const auto& [kind, n] : checked)
+        obstacles += kind == "rider" ? 0 : n;
+    EXPECT_GT(obstacles, 100);
+    kinds.erase("rider");
+    EXPECT_GE(kinds.size(), 2u) << "every obstacle was of one kind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, WorldGameTest, ::testing::Values(archives::standin, archives::generated),

@@ -2,6 +2,9 @@
 // leaving off the left edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "sound/sound.h"
 #include "world/level.h"
 #include "world/objects.h"
@@ -170,33 +173,50 @@ TEST_F(ObstacleTest, SquashedTrashThrowsNoMoreButItsPizzaFliesOn) {
     EXPECT_EQ(t.pic, 4);  // the cycle stopped
 }
 
-TEST_F(ObstacleTest, SquashedQuorbinSinks60PxIn20Frames) {
-    scrollx = 0;
-    tQuorbin& q = put<tQuorbin>(300, 290);
-    framecount = 199;
-    stepanddraw();
-    q.kill();  // squashed by the rider in frame N, after its own update
-    blank();
-    objects->drawall();
-    // Frame N: picture 4 at the unsquashed height.
-    box b = find(quorbinpic.colour + 3);
-    ASSERT_TRUE(b.found);
-    EXPECT_EQ(b.top, 290 - quorbinpic.h / 2);
-    EXPECT_EQ(b.left, 300 - quorbinpic.w / 2);
-    for (int i = 1; i <= 19; ++i) {
+TEST_F(ObstacleTest, SquashedObstaclesSinkOrFallFrameByFrame) {
+    // Squashed by the rider in frame N, after its own update: frame N still shows the obstacle at its
+    // starting height with countdown 20, then it moves a fixed step each frame for 20 frames and rests
+    // there. The quorbin sinks 60 px, the trash 100 px down to its box centre, the pizza falls 80 px
+    // spinning all the while.
+    struct scase {
+        const char* name;
+        std::function<tobj&()> make;
+        std::function<uint8_t(int32_t countdown)> colour;  // the picture shown
+        int32_t start, step;                               // centre drawn in frame N, and per frame
+        int32_t h;
+    };
+    const scase cases[] = {
+        {"quorbin", [] () -> tobj& { return put<tQuorbin>(300, 290); },
+         [](int32_t cd) { return static_cast<uint8_t>(quorbinpic.colour + (cd > 0 ? 3 : 4)); }, 290, 3, quorbinpic.h},
+        {"trash", [] () -> tobj& { return put<tTrash>(300, 350); },
+         [](int32_t cd) { return static_cast<uint8_t>(trashpic.colour + (cd > 0 ? 4 : 5)); }, 250, 5, trashpic.h},
+        {"pizza", [] () -> tobj& { return put<tPizza>(303, 270); },  // flies 3 px before it is hit
+         [](int32_t) { return static_cast<uint8_t>(papapic.colour + (framecount / 8) % 4); }, 270, 4, papapic.h},
+    };
+    for (const scase& c : cases) {
+        objects->clear();
+        scrollx = 0;
+        tobj& o = c.make();
+        framecount = 199;
         stepanddraw();
-        b = find(quorbinpic.colour + 3);
-        ASSERT_TRUE(b.found) << i;
-        EXPECT_EQ(b.top, 290 + 3 * i - quorbinpic.h / 2) << i;
+        if (auto* q = dynamic_cast<tQuorbin*>(&o))
+            q->kill();
+        else if (auto* t = dynamic_cast<tTrash*>(&o))
+            t->kill();
+        else
+            dynamic_cast<tPizza&>(o).kill();
+        blank();
+        objects->drawall();
+        for (int i = 0; i <= 30; ++i) {
+            if (i > 0)
+                stepanddraw();
+            const int32_t countdown = std::max(20 - i, 0);
+            const box b = find(c.colour(countdown));
+            ASSERT_TRUE(b.found) << c.name << " frame N + " << i;
+            EXPECT_EQ(b.top, c.start + c.step * (20 - countdown) - c.h / 2) << c.name << " frame N + " << i;
+            EXPECT_EQ((b.left + b.right + 1) / 2, 300) << c.name << " frame N + " << i;
+        }
     }
-    stepanddraw();  // N + 20: picture 5, 60 px down
-    EXPECT_FALSE(find(quorbinpic.colour + 3).found);
-    b = find(quorbinpic.colour + 4);
-    ASSERT_TRUE(b.found);
-    EXPECT_EQ(b.top, 290 + 60 - quorbinpic.h / 2);
-    for (int i = 0; i < 10; ++i)
-        stepanddraw();
-    EXPECT_EQ(find(quorbinpic.colour + 4).top, 290 + 60 - quorbinpic.h / 2);
 }
 
 TEST_F(ObstacleTest, PicturesAndHeightsWhenDrawn) {

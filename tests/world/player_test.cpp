@@ -246,6 +246,21 @@ TEST_F(PlayerTest, WhatATouchDoes) {
     }
 }
 
+TEST_F(PlayerTest, HitsAreTestedWhereTheRiderWasInTheFrameBefore) {
+    // The rider moves 3 px a frame; its box reaches 12 px either side of its centre, a vrell's 10.
+    // A vrell at 178 touches a rider at 156 but not one at 153, so it is hit in the frame after the
+    // rider has arrived at 156.
+    tPlayer& p = addrider();
+    step();
+    ASSERT_EQ(p.x, 153);
+    objects->addfirst(std::make_unique<tVrell>(178, 290));
+    step();
+    ASSERT_EQ(p.x, 156);
+    EXPECT_EQ(p.health, 4) << "hit at the position of this frame";
+    step();
+    EXPECT_EQ(p.health, 3);
+}
+
 TEST_F(PlayerTest, SquashedPizzaTouchedAgainDoesNothing) {
     tPlayer& p = addrider();
     tPizza pizza(0, 0);
