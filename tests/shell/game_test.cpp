@@ -97,6 +97,27 @@ TEST_F(GameTest, InputDuringTheIntroIsIgnoredButAButtonStillHeldActsOnTheTitleAt
     EXPECT_FALSE(in().enterdown);
 }
 
+// A screen change draws the new screen's first frame while the display is black and only then fades
+// in: every fade-in brings up the new screen, never the one before it.
+TEST_F(GameTest, EachScreenFadesInWithItsOwnFirstFrame) {
+    h.writemain(harness::mainmembers());
+    h.start();
+    ASSERT_TRUE(h.until([] { return state == title; }, 100));
+    h.click(5, 470);
+    ASSERT_EQ(state, enterchoice);
+    std::vector<uint32_t> fadedin;
+    harness::fadeinwatch watch([&] { fadedin.push_back(h.pixel(630, 10)); });
+    h.runframes(1);
+    ASSERT_EQ(state, choice);
+    h.key(27);
+    h.runframes(1);
+    ASSERT_EQ(state, quitscreen);
+    h.click(cancelpos.x, cancelpos.y);
+    ASSERT_EQ(state, choice);
+    EXPECT_EQ(fadedin, (std::vector<uint32_t>{menucolour("chback.pcx"), menucolour("quitback.pcx"),
+                                              menucolour("chback.pcx")}));
+}
+
 // Each way of leaving the title runs in a process of its own (a parameter per case).
 struct TitleExit {
     const char* name;
@@ -198,6 +219,10 @@ TEST_F(ChoiceTest, RidersAnimateEverySixteenFramesAndShowPictureThreeUnderTheMou
         ASSERT_EQ(h.pixel(290, 240), menucolour(second ? "zalik2.pcx" : "zalik1.pcx")) << framecount;
         ASSERT_EQ(h.pixel(510, 240), menucolour(second ? "wezz2.pcx" : "wezz1.pcx")) << framecount;
     }
+    // The riders' transparent frames show the background: the left column of each picture.
+    EXPECT_EQ(h.pixel(100 - 30, 240), menucolour("chback.pcx"));
+    EXPECT_EQ(h.pixel(300 - 30, 240), menucolour("chback.pcx"));
+    EXPECT_EQ(h.pixel(520 - 31, 240), menucolour("chback.pcx"));
     h.move(520, 220);
     h.runframes(1);
     EXPECT_EQ(h.pixel(510, 240), menucolour("wezz3.pcx"));
