@@ -19,6 +19,10 @@ constexpr int32_t pcxheadersize = 128;
 constexpr int32_t pcxpalettesize = 768;
 constexpr int64_t maxpicturepixels = int64_t{4096} * 4096;
 
+// A fade's steps, and the time from its first step being due to its last.
+constexpr int32_t fadesteps = 256;
+constexpr uint64_t fadeus = 750'000;
+
 std::function<void(const tpalette&)> palettewatch;
 
 int16_t le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
@@ -51,10 +55,28 @@ void setpalette(const tpalette& p) {
 
 void setpalettewatch(std::function<void(const tpalette&)> watch) { palettewatch = std::move(watch); }
 
+namespace {
+
+// Steps a fade: all 256 palettes are computed and set, each due on screen at its share of the
+// fade's time. The display shows the step that is due when a frame goes out and skips the ones that
+// are overdue, so a fade takes the same time whatever a present costs; the last step always shows.
+template <class Step>
+void fade(tpalette& work, Step step) {
+    const uint64_t start = plat::videoclock();
+    auto dueof = [start](int32_t pass) { return start + static_cast<uint64_t>(pass) * fadeus / (fadesteps - 1); };
+    for (int32_t pass = 0; pass < fadesteps; ++pass) {
+        step(work);
+        setpalette(work);
+        plat::videopalettedue(dueof(pass), pass + 1 < fadesteps ? dueof(pass + 1) : 0);
+    }
+}
+
+} // namespace
+
 void fadeout(const tpalette& p) {
     tpalette work = p;
-    for (int pass = 0; pass < 256; ++pass) {
-        for (auto& e : work) {
+    fade(work, [](tpalette& w) {
+        for (auto& e : w) {
             if (e.red > 0)
                 --e.red;
             if (e.green > 0)
@@ -62,23 +84,21 @@ void fadeout(const tpalette& p) {
             if (e.blue > 0)
                 --e.blue;
         }
-        setpalette(work);
-    }
+    });
 }
 
 void fadein(const tpalette& p) {
     tpalette work{};
-    for (int pass = 0; pass < 256; ++pass) {
-        for (size_t i = 0; i < work.size(); ++i) {
-            if (work[i].red < p[i].red)
-                ++work[i].red;
-            if (work[i].green < p[i].green)
-                ++work[i].green;
-            if (work[i].blue < p[i].blue)
-                ++work[i].blue;
+    fade(work, [&p](tpalette& w) {
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (w[i].red < p[i].red)
+                ++w[i].red;
+            if (w[i].green < p[i].green)
+                ++w[i].green;
+            if (w[i].blue < p[i].blue)
+                ++w[i].blue;
         }
-        setpalette(work);
-    }
+    });
 }
 
 void restoresprite(TSprite& sprite) {

@@ -155,13 +155,17 @@ LoopPass Application::HandlePass(Form& mainform, bool mayblock) {
         OnIdle(done);
         if (terminated_)
             return LoopPass::ended;
-        if (done && mayblock)
+        if (done && mayblock) {
+            videoidle();  // a palette change still waiting goes on screen before the loop sleeps
             SDL_WaitEvent(nullptr);
+        }
         return LoopPass::idle;
     }
     // Inactive, or nothing to run: sleep until something happens instead of spinning.
-    if (mayblock)
+    if (mayblock) {
+        videoidle();
         SDL_WaitEvent(nullptr);
+    }
     return LoopPass::waited;
 }
 

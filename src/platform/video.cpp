@@ -1,13 +1,16 @@
 // Presentation through SDL2: 8-bit frames looked up through the palette into a streaming texture,
-// scaled to the largest 4:3 picture with black bars, and paced to a steady 60 frames per second.
+// letterboxed into the window by the cheapest path that keeps up, paced to 60 frames a second.
 #include "platform/video.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/sdlwindow.h"
@@ -22,29 +25,64 @@ struct RendererDeleter {
 struct TextureDeleter {
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
 using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Pre-scaling never goes past this factor; larger outputs take the rest in the smooth step.
 constexpr int32_t maxprescale = 8;
 
-// Waits until the clock reads `due`: sleeps for most of the wait, spins at most the last 0.5 ms.
-void waituntil(uint64_t due) {
-    const uint64_t freq = SDL_GetPerformanceFrequency();
-    const uint64_t now = SDL_GetPerformanceCounter();
-    if (now >= due)
-        return;
-    const uint64_t spin = freq / 2000;
-    if (due - now > spin) {
-        const auto ns = static_cast<int64_t>(static_cast<unsigned __int128>(due - now - spin) * 1000000000u / freq);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+// The frame grid: slot j starts at anchor + j × 1/60 s (computed from j, so no drift builds up).
+constexpr uint64_t microseconds = 1'000'000;
+constexpr uint64_t framerate = 60;
+constexpr uint64_t slotus = microseconds / framerate;  // 16 666 µs, for comparisons only
+// A frame this far behind its slot starts a new grid: more than two whole frames.
+constexpr uint64_t stallus = 2 * microseconds / framerate;
+
+// Timing a path: this many presents after set-up or a change of output size, the first not counted.
+constexpr int32_t probepresents = 5;
+// A path whose presents take longer than half a slot leaves too little for the game and the rest.
+constexpr uint64_t presentbudgetus = slotus / 2;
+// The present log file is flushed at least this often.
+constexpr uint64_t logflushus = microseconds / 2;
+
+// The real clock: microseconds since its first use in the process.
+class RealClock final : public PresentClock {
+public:
+    uint64_t now() override {
+        const uint64_t c = SDL_GetPerformanceCounter();
+        return static_cast<uint64_t>(static_cast<unsigned __int128>(c - epoch_) * microseconds / freq_);
     }
-    while (SDL_GetPerformanceCounter() < due) {
+    // Sleeps for most of the wait and spins at most the last half millisecond.
+    void waituntil(uint64_t t) override {
+        const uint64_t n = now();
+        if (n >= t)
+            return;
+        constexpr uint64_t spinus = 500;
+        if (t - n > spinus)
+            std::this_thread::sleep_for(std::chrono::microseconds(t - n - spinus));
+        while (now() < t) {
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
+        }
     }
+
+private:
+    uint64_t freq_ = SDL_GetPerformanceFrequency();
+    uint64_t epoch_ = SDL_GetPerformanceCounter();
+};
+
+RealClock& realclock() {
+    static RealClock clock;
+    return clock;
 }
+
+PresentClock* testclock = nullptr;
+PresentClock& clock() { return testclock != nullptr ? *testclock : realclock(); }
 
 struct Video {
     Window* window = nullptr;
@@ -53,32 +91,98 @@ struct Video {
     TexturePtr prescaled;  // nearest-neighbour integer enlargement of the frame (render target)
     int32_t prescale = 0;
     bool targets = false;
-    bool smooth = false;  // integer pre-scale and a smooth final step at fractional scales
+    bool accelerated = false;
+    PresentPath path = PresentPath::plain;
     int32_t width = 0, height = 0;
     bool headless = false;
-    std::vector<uint8_t> frame;  // the last presented 8-bit frame, rows packed
+    std::vector<uint8_t> frame;  // the frame on screen, 8-bit, rows packed
     bool haveframe = false;
-    bool stale = false;  // headless: a palette change not yet drawn into the window
+    bool converted = false;  // the streaming texture holds `frame` in `palette`
     PaletteEntries palette{};
     std::array<uint32_t, 256> lut{};
     std::vector<uint64_t> pairs;  // two-pixel lookup, rebuilt when the palette has changed
     bool pairsdirty = true;
     std::vector<uint32_t> rgb;  // lastframe() output
-    PaceSchedule framepace{1, 60};     // 60 frames per second
-    PaceSchedule palettepace{3, 1000};  // fade steps 3 ms apart: 256 steps take about 0.77 s
+
+    // Identities of the frame and palette in force, and of the pair on screen.
+    uint64_t frameid = 0, paletteid = 0;
+    uint64_t shownframe = 0, shownpalette = 0;
+    // A palette change made outside a run of paced changes, and when it is due by itself.
+    bool plainpending = false;
+    uint64_t plaindue = 0;
+
+    // The frame grid.
+    bool started = false;
+    uint64_t anchor = 0;
+    int64_t last = -1;  // the slot of the last present (or dropped frame)
+
+    // Timing of the path in use.
+    int32_t probeleft = 0;
+    std::vector<uint64_t> probecosts;
+    std::array<uint64_t, 3> pathcost{};  // median present cost per path, 0 = not measured
+    int32_t probedw = 0, probedh = 0;
+    bool vsyncon = false;  // the renderer presents on vertical blank
+    int32_t refreshhz = 0;  // the display's refresh rate, 0 unknown
+
+    FilePtr logfile;
+    uint64_t lastflush = 0;
 };
 
 std::unique_ptr<Video> video;
 bool forcedpacing = false;
 bool forcedsmooth = false;
 bool wantvsync = true;
+std::optional<PresentPath> forcedpath;
+std::function<void()> presenthook;
+double simulatedhz = 0;
+bool recording = false;
+std::vector<PresentRecord> records;
 const std::vector<uint32_t> noframe;
+
+bool pacing(const Video& v) { return !v.headless || forcedpacing; }
+
+// Presents wait for a vertical blank: the renderer's vsync after timing, or the simulated display.
+bool onvblank(const Video& v) { return wantvsync && (simulatedhz > 0 || v.vsyncon); }
+
+// How long before its slot a present is started, so that it lands on the last vertical blank by the slot.
+uint64_t lead(const Video& v) {
+    if (!onvblank(v))
+        return 0;
+    const double hz = simulatedhz > 0 ? simulatedhz : v.refreshhz;
+    return hz > 0 ? static_cast<uint64_t>(static_cast<double>(microseconds) / hz) : 0;
+}
+
+uint64_t slottime(const Video& v, int64_t j) {
+    return v.anchor + static_cast<uint64_t>(j) * microseconds / framerate;
+}
+
+bool stalled(const Video& v, uint64_t now) { return !v.started || now > slottime(v, v.last + 1) + stallus; }
+
+void restartgrid(Video& v, uint64_t now) {
+    v.started = true;
+    v.anchor = now;
+    v.last = -1;
+}
+
+bool pending(const Video& v) { return v.haveframe && (v.frameid != v.shownframe || v.paletteid != v.shownpalette); }
+
+// The slot a present that shows no new game frame goes in: the next unused one, or the one `now`
+// lies in when that is later (a palette change never needs catching up).
+int64_t paletteslot(Video& v, uint64_t now) {
+    if (stalled(v, now))
+        restartgrid(v, now);
+    int64_t j = v.last + 1;
+    if (now > slottime(v, j))
+        j = std::max<int64_t>(j, static_cast<int64_t>((now - v.anchor) * framerate / microseconds));
+    return j;
+}
 
 void setlut(Video& v, const PaletteEntries& p) {
     v.palette = p;
     for (size_t i = 0; i < p.size(); ++i)
         v.lut[i] = 0xFF000000u | (uint32_t{p[i].red} << 16) | (uint32_t{p[i].green} << 8) | p[i].blue;
     v.pairsdirty = true;
+    v.converted = false;
 }
 
 // Two pixels per lookup: entry (second << 8 | first) holds both 32-bit colours, first in the low half
@@ -117,8 +221,12 @@ void upload(Video& v, const Surface* from = nullptr) {
         buildpairs(v);
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(v.stream.get(), nullptr, &pixels, &pitch) != 0)
+    if (!v.stream || SDL_LockTexture(v.stream.get(), nullptr, &pixels, &pitch) != 0) {
+        if (from != nullptr)
+            for (int32_t y = 0; y < v.height; ++y)
+                std::memcpy(v.frame.data() + static_cast<size_t>(y) * v.width, from->row(y), static_cast<size_t>(v.width));
         return;
+    }
     for (int32_t y = 0; y < v.height; ++y) {
         uint8_t* row = v.frame.data() + static_cast<size_t>(y) * v.width;
         if (from != nullptr)
@@ -127,19 +235,24 @@ void upload(Video& v, const Surface* from = nullptr) {
                    v.width, v.pairs.data(), v.lut.data());
     }
     SDL_UnlockTexture(v.stream.get());
+    v.converted = true;
 }
 
-// Draws the streaming texture into the window with bars and presents. A whole-number scale is a
-// plain nearest-neighbour copy; any other scale goes through a nearest-neighbour integer enlargement
-// and a smooth final step, so every frame pixel covers an even area.
-void show(Video& v) {
+bool smoothpath(const Video& v) { return v.path == PresentPath::smooth || forcedsmooth; }
+
+// Draws the frame into the renderer with bars, without presenting. A whole-number scale is a plain
+// nearest-neighbour copy; on the smooth path any other scale goes through a nearest-neighbour
+// integer enlargement and a smooth final step, so every frame pixel covers an even area.
+void render(Video& v) {
+    if (!v.converted)
+        upload(v);
     SDL_Renderer* r = v.renderer.get();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r, &ow, &oh);
     const Viewport vp = fitviewport(ow, oh, v.width, v.height);
     SDL_Texture* source = v.stream.get();
     const bool whole = vp.w % v.width == 0 && vp.h % v.height == 0 && vp.w / v.width == vp.h / v.height;
-    if (!whole && v.smooth && v.targets) {
+    if (!whole && smoothpath(v) && v.targets) {
         const int32_t k = std::clamp((vp.w + v.width - 1) / v.width, 1, maxprescale);
         if (k != v.prescale || !v.prescaled) {
             v.prescaled.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, v.width * k, v.height * k));
@@ -155,47 +268,188 @@ void show(Video& v) {
             source = v.prescaled.get();
         }
     }
-    if (vp.x != 0 || vp.y != 0 || vp.w != ow || vp.h != oh) {  // black bars
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-    }
+    // Clearing every time: after a resize or a switch of buffers the bars may hold anything.
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
     const SDL_Rect dst{vp.x, vp.y, vp.w, vp.h};
     SDL_RenderCopy(r, source, nullptr, &dst);
-    SDL_RenderPresent(r);
 }
 
-// A resizable window keeps 4:3: after the user resizes it, its height follows its width.
-int keepaspect(void* userdata, SDL_Event* e) {
-    auto* window = static_cast<Window*>(userdata);
-    if (e->type != SDL_WINDOWEVENT || e->window.event != SDL_WINDOWEVENT_SIZE_CHANGED || window->fullscreen)
-        return 1;
-    if (SDL_GetWindowID(window->sdl) != e->window.windowID)
-        return 1;
-    int w = e->window.data1, h = e->window.data2;
-    if (w > 0 && h > 0 && w * 3 != h * 4)
-        SDL_SetWindowSize(window->sdl, w, w * 3 / 4);
-    return 1;
+int32_t displayrefresh(const Video& v) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(v.window->sdl, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    const int display = SDL_GetWindowDisplayIndex(v.window->sdl);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 0;
 }
 
-bool pacing(const Video& v) { return !v.headless || forcedpacing; }
+void setrenderervsync(Video& v, bool on) {
+    if (v.vsyncon == on)
+        return;
+    v.vsyncon = on && SDL_RenderSetVSync(v.renderer.get(), 1) == 0;
+    if (!on)
+        SDL_RenderSetVSync(v.renderer.get(), 0);
+}
 
-} // namespace
+// Vsync goes on once the path is chosen, where wanted and where the refresh rate is known; elsewhere
+// the timer alone paces.
+void settlevsync(Video& v) {
+    v.refreshhz = displayrefresh(v);
+    setrenderervsync(v, wantvsync && v.refreshhz > 0 && !v.headless);
+}
 
-uint64_t PaceSchedule::due(uint64_t now, uint64_t freq) {
-    const uint64_t stall = freq / 10;  // 100 ms
-    auto ticks = [&](uint64_t n) { return static_cast<uint64_t>(static_cast<unsigned __int128>(n) * freq * num_ / den_); };
-    if (started_) {
-        const uint64_t deadline = anchor_ + ticks(count_ + 1);
-        if (now <= deadline + stall) {
-            ++count_;
-            return deadline;
+bool timingpaths(const Video& v) { return !v.headless && !forcedpath; }
+
+void startprobe(Video& v) {
+    v.probeleft = probepresents;
+    v.probecosts.clear();
+    setrenderervsync(v, false);
+}
+
+// A renderer of the path's kind with the streaming texture; false when none can be made.
+bool makerenderer(Video& v, PresentPath path) {
+    v.prescaled.reset();
+    v.stream.reset();
+    v.renderer.reset();
+    v.vsyncon = false;
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // vsync is switched on after the path is chosen
+    if (path == PresentPath::software)
+        v.renderer.reset(SDL_CreateRenderer(v.window->sdl, -1, SDL_RENDERER_SOFTWARE));
+    else
+        v.renderer.reset(SDL_CreateRenderer(v.window->sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+    if (!v.renderer)
+        v.renderer.reset(SDL_CreateRenderer(v.window->sdl, -1, 0));
+    if (!v.renderer)
+        return false;
+    v.targets = SDL_RenderTargetSupported(v.renderer.get()) == SDL_TRUE;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(v.renderer.get(), &info);
+    v.accelerated = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+    // The smooth step needs render targets, and would cost a software renderer many milliseconds.
+    if (path == PresentPath::smooth && !(v.accelerated && v.targets))
+        path = PresentPath::plain;
+    v.path = path;
+    // 32-bit XRGB: what our lookup writes, and a format renderers take without conversion.
+    v.stream.reset(SDL_CreateTexture(v.renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, v.width, v.height));
+    if (!v.stream)
+        return false;
+    SDL_SetTextureBlendMode(v.stream.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(v.stream.get(), SDL_ScaleModeNearest);
+    v.prescale = 0;
+    v.converted = false;
+    return true;
+}
+
+bool usepath(Video& v, PresentPath path) {
+    if (!v.renderer || (path == PresentPath::software) != (v.path == PresentPath::software))
+        return makerenderer(v, path);
+    v.path = path == PresentPath::smooth && !(v.accelerated && v.targets) ? PresentPath::plain : path;
+    return true;
+}
+
+// After the timed presents: keep the path if it fits the budget, otherwise try the next cheaper
+// one; when none fits, the cheapest measured one stays.
+void decidepath(Video& v) {
+    std::vector<uint64_t> costs(v.probecosts.begin() + 1, v.probecosts.end());
+    std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
+    const uint64_t cost = costs[costs.size() / 2];
+    v.pathcost[static_cast<size_t>(v.path)] = cost;
+    if (cost > presentbudgetus && v.path != PresentPath::software) {
+        const PresentPath next = v.path == PresentPath::smooth ? PresentPath::plain : PresentPath::software;
+        if (usepath(v, next)) {
+            startprobe(v);
+            return;
+        }
+        makerenderer(v, PresentPath::plain);
+    } else if (cost > presentbudgetus) {
+        size_t best = static_cast<size_t>(PresentPath::software);
+        for (size_t p = 0; p < v.pathcost.size(); ++p)
+            if (v.pathcost[p] != 0 && v.pathcost[p] < v.pathcost[best])
+                best = p;
+        if (best != static_cast<size_t>(PresentPath::software))
+            makerenderer(v, static_cast<PresentPath>(best));
+    }
+    settlevsync(v);
+}
+
+void writelog(Video& v, const PresentRecord& rec) {
+    if (recording)
+        records.push_back(rec);
+    if (!v.logfile)
+        return;
+    std::fprintf(v.logfile.get(), "%llu %llu %llu\n", static_cast<unsigned long long>(rec.us),
+                 static_cast<unsigned long long>(rec.frame), static_cast<unsigned long long>(rec.palette));
+    if (rec.us >= v.lastflush + logflushus || rec.us < v.lastflush) {
+        std::fflush(v.logfile.get());
+        v.lastflush = rec.us;
+    }
+}
+
+// Draws and presents the frame in force in the palette in force, and logs it.
+void present(Video& v) {
+    const uint64_t begin = realclock().now();
+    if (timingpaths(v)) {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(v.renderer.get(), &ow, &oh);
+        if (ow != v.probedw || oh != v.probedh) {  // a new output size: time the paths again
+            v.probedw = ow;
+            v.probedh = oh;
+            if (v.accelerated && v.path == PresentPath::plain && v.targets)
+                v.path = PresentPath::smooth;
+            startprobe(v);
         }
     }
-    started_ = true;  // first call, or after a stall: a new grid starting now
-    anchor_ = now;
-    count_ = 0;
-    return now;
+    render(v);
+    SDL_RenderPresent(v.renderer.get());
+    if (v.probeleft > 0) {
+        v.probecosts.push_back(realclock().now() - begin);
+        if (--v.probeleft == 0)
+            decidepath(v);
+    }
+    if (presenthook)
+        presenthook();
+    v.shownframe = v.frameid;
+    v.shownpalette = v.paletteid;
+    v.plainpending = false;
+    writelog(v, PresentRecord{clock().now(), v.frameid, v.paletteid});
 }
+
+// Presents the pair in force in slot j: waits for the slot (less the lead to its vertical blank).
+void presentat(Video& v, int64_t j) {
+    const uint64_t slot = slottime(v, j), before = lead(v);
+    const uint64_t target = slot > before ? slot - before : 0;
+    if (clock().now() < target)
+        clock().waituntil(target);
+    const bool first = v.last < 0;
+    present(v);
+    v.last = j;
+    // On vertical blanks the grid starts at the blank the first frame landed on.
+    if (first && onvblank(v)) {
+        v.anchor = clock().now();
+        v.last = 0;
+    }
+}
+
+// A palette change that no frame followed in its slot goes out by itself.
+void flushplain(Video& v) {
+    if (!v.plainpending || !pending(v))
+        return;
+    const uint64_t now = clock().now();
+    if (now >= v.plaindue)
+        presentat(v, paletteslot(v, now));
+}
+
+void openlog(Video& v) {
+    const char* path = std::getenv("DORVEL_PRESENT_LOG");
+    if (path == nullptr || *path == 0)
+        return;
+    v.logfile.reset(std::fopen(path, "a"));
+    v.lastflush = clock().now();
+}
+
+} // namespace
 
 Viewport fitviewport(int32_t outw, int32_t outh, int32_t framew, int32_t frameh) {
     if (outw <= 0 || outh <= 0 || framew <= 0 || frameh <= 0)
@@ -222,15 +476,27 @@ void outputtoframe(const Viewport& v, int32_t framew, int32_t frameh, int32_t ox
     }
     const int64_t dx = std::clamp<int64_t>(int64_t{ox} - v.x, 0, v.w - 1);
     const int64_t dy = std::clamp<int64_t>(int64_t{oy} - v.y, 0, v.h - 1);
-    fx = static_cast<int32_t>(dx * framew / v.w);
-    fy = static_cast<int32_t>(dy * frameh / v.h);
+    // The frame pixel that nearest-neighbour scaling samples at the output pixel's centre.
+    fx = static_cast<int32_t>((2 * dx + 1) * framew / (2 * int64_t{v.w}));
+    fy = static_cast<int32_t>((2 * dy + 1) * frameh / (2 * int64_t{v.h}));
+}
+
+void windowpointtoframe(int32_t winw, int32_t winh, int32_t outw, int32_t outh, int32_t framew, int32_t frameh,
+                        int32_t wx, int32_t wy, int32_t& fx, int32_t& fy) {
+    int64_t ox = wx, oy = wy;
+    if (winw > 0 && winh > 0 && outw > 0 && outh > 0) {
+        // The centre of the window pixel, in drawable pixels.
+        ox = (int64_t{wx} * 2 + 1) * outw / (int64_t{winw} * 2);
+        oy = (int64_t{wy} * 2 + 1) * outh / (int64_t{winh} * 2);
+    }
+    const auto clamp32 = [](int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); };
+    outputtoframe(fitviewport(outw, outh, framew, frameh), framew, frameh, clamp32(ox), clamp32(oy), fx, fy);
 }
 
 bool videoopen(Window* window, int32_t width, int32_t height, bool fullscreen) {
     videoclose();
     if (window == nullptr || window->sdl == nullptr || width <= 0 || height <= 0)
         return false;
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // pacing is ours, not the monitor's
     if (fullscreen && !window->fullscreen) {
         SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
         window->fullscreen = true;
@@ -245,34 +511,24 @@ bool videoopen(Window* window, int32_t width, int32_t height, bool fullscreen) {
     v->width = width;
     v->height = height;
     v->headless = headless();
-    v->renderer.reset(SDL_CreateRenderer(window->sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
-    if (!v->renderer)
-        v->renderer.reset(SDL_CreateRenderer(window->sdl, -1, 0));
-    if (!v->renderer)
-        return false;
-    v->targets = SDL_RenderTargetSupported(v->renderer.get()) == SDL_TRUE;
-    // A software renderer would spend many milliseconds a frame on the smooth step: it takes the
-    // plain nearest-neighbour scaling unless a test asks for the smooth path.
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(v->renderer.get(), &info);
-    v->smooth = (info.flags & SDL_RENDERER_ACCELERATED) != 0 || forcedsmooth;
-    // 32-bit XRGB: what our lookup writes, and a format renderers take without conversion.
-    v->stream.reset(SDL_CreateTexture(v->renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height));
-    if (!v->stream)
-        return false;
-    SDL_SetTextureBlendMode(v->stream.get(), SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(v->stream.get(), SDL_ScaleModeNearest);
     v->frame.assign(static_cast<size_t>(width) * height, 0);
     setlut(*v, PaletteEntries{});
+    PresentPath path = forcedpath.value_or(PresentPath::smooth);
+    if (!makerenderer(*v, path))
+        return false;
+    if (v->headless || forcedpath)
+        settlevsync(*v);
+    // Otherwise the first presents time the path (with vsync off) before vsync goes on.
+    openlog(*v);
     video = std::move(v);
-    SDL_AddEventWatch(keepaspect, window);
     return true;
 }
 
 void videoclose() {
     if (!video)
         return;
-    SDL_DelEventWatch(keepaspect, video->window);
+    if (video->logfile)
+        std::fflush(video->logfile.get());
     video.reset();
 }
 
@@ -283,8 +539,11 @@ void videopresent(const Surface& frame, const PaletteEntries& palette) {
         return;
     Video& v = *video;
     v.haveframe = true;
-    if (palette != v.palette)
+    ++v.frameid;
+    if (palette != v.palette) {
         setlut(v, palette);
+        ++v.paletteid;
+    }
     if (frame.bytesperpixel() == 1 && frame.width() == v.width && frame.height() == v.height) {
         upload(v, &frame);
     } else {
@@ -296,54 +555,115 @@ void videopresent(const Surface& frame, const PaletteEntries& palette) {
                             static_cast<size_t>(std::min(frame.width(), v.width)));
         upload(v);
     }
-    v.stale = false;
-    if (pacing(v))
-        waituntil(v.framepace.due(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency()));
-    show(v);
+    if (!pacing(v)) {
+        present(v);
+        return;
+    }
+    const uint64_t now = clock().now();
+    const bool fresh = stalled(v, now);
+    if (fresh)
+        restartgrid(v, now);
+    const int64_t j = v.last + 1;
+    const uint64_t due = slottime(v, j);
+    // Too late for its slot (with vsync: its last vertical blank has gone by): the frame is not
+    // presented, so the next one can be on time. It stays the frame on screen for palette changes.
+    if (!fresh && (onvblank(v) ? now > due : now >= due + slotus)) {
+        v.last = j;
+        return;
+    }
+    presentat(v, j);
 }
 
 void videopalette(const PaletteEntries& palette) {
     if (!video)
         return;
     Video& v = *video;
-    setlut(v, palette);
-    if (!v.haveframe)
+    if (palette == v.palette)
         return;
-    if (v.headless) {
-        v.stale = true;  // nobody sees the window: redrawn only when it is read back
+    if (pacing(v))
+        flushplain(v);  // an earlier change whose slot went by without a frame
+    const bool waiting = pending(v);
+    setlut(v, palette);
+    ++v.paletteid;
+    if (!v.haveframe || !pacing(v))
+        return;  // unpaced: shown with the next frame, or when the screen is read back
+    if (!waiting) {
+        // Due at the start of the next slot: a flip may still come in this one.
+        const uint64_t now = clock().now();
+        v.plainpending = true;
+        if (stalled(v, now))
+            v.plaindue = now + slotus;
+        else if (now < slottime(v, v.last + 1))
+            v.plaindue = slottime(v, v.last + 1);
+        else
+            v.plaindue = slottime(v, static_cast<int64_t>((now - v.anchor) * framerate / microseconds) + 1);
+    }
+}
+
+void videopalettedue(uint64_t due, uint64_t next) {
+    if (!video || !pacing(*video) || !video->haveframe)
+        return;
+    Video& v = *video;
+    v.plainpending = false;  // this run's own timing decides
+    if (!pending(v)) {
+        if (next == 0 && clock().now() < due)
+            clock().waituntil(due);  // nothing to show, but the run still takes its time
         return;
     }
-    upload(v);
-    waituntil(v.palettepace.due(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency()));
-    show(v);
+    const uint64_t now = clock().now();
+    int64_t j = paletteslot(v, now);
+    while (slottime(v, j) < due)  // not due in that slot: the first slot by which it is
+        ++j;
+    if (next != 0 && next <= std::max(slottime(v, j), now))
+        return;  // the next change will be due by then: this one is skipped
+    presentat(v, j);
+}
+
+uint64_t videoclock() { return clock().now(); }
+
+void videoidle() {
+    if (!video || !pacing(*video) || !pending(*video))
+        return;
+    presentat(*video, paletteslot(*video, clock().now()));
 }
 
 void setpacing(bool on) {
     forcedpacing = on;
     if (video)
-        video->framepace.reset();
+        video->started = false;
 }
 
-void setvsync(bool on) { wantvsync = on; }
+void setvsync(bool on) {
+    wantvsync = on;
+    if (video && video->probeleft == 0)
+        settlevsync(*video);
+}
 bool vsyncwanted() { return wantvsync; }
 
-void setsmoothscaling(bool on) {
-    forcedsmooth = on;
-    if (video) {
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(video->renderer.get(), &info);
-        video->smooth = (info.flags & SDL_RENDERER_ACCELERATED) != 0 || on;
-    }
+PresentPath presentpath() { return video ? video->path : forcedpath.value_or(PresentPath::smooth); }
+
+void forcepresentpath(std::optional<PresentPath> path) {
+    forcedpath = path;
+    if (!video)
+        return;
+    video->probeleft = 0;
+    video->probedw = video->probedh = 0;
+    if (path)
+        usepath(*video, *path);
+    settlevsync(*video);
 }
+
+void setsmoothscaling(bool on) { forcedsmooth = on; }
 
 void windowtoframe(int32_t wx, int32_t wy, int32_t& fx, int32_t& fy) {
     if (!video) {
         outputtoframe(Viewport{}, 640, 480, wx, wy, fx, fy);
         return;
     }
-    int w = 0, h = 0;
-    SDL_GetWindowSize(video->window->sdl, &w, &h);
-    outputtoframe(fitviewport(w, h, video->width, video->height), video->width, video->height, wx, wy, fx, fy);
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(video->window->sdl, &ww, &wh);
+    SDL_GetRendererOutputSize(video->renderer.get(), &ow, &oh);
+    windowpointtoframe(ww, wh, ow, oh, video->width, video->height, wx, wy, fx, fy);
 }
 
 void togglefullscreen() {
@@ -366,21 +686,14 @@ void togglefullscreen() {
         SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
         w->fullscreen = true;
     }
-    if (video->haveframe) {
-        upload(*video);
-        show(*video);
-    }
+    // The next frame is drawn at the new size; the game presents one every slot.
 }
 
 std::vector<uint32_t> readscreen(int32_t& w, int32_t& h) {
     w = h = 0;
-    if (!video)
+    if (!video || !video->haveframe)
         return {};
-    if (video->stale) {
-        upload(*video);
-        show(*video);
-        video->stale = false;
-    }
+    render(*video);  // the frame in force at the window's present size
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(video->renderer.get(), &ow, &oh);
     std::vector<uint32_t> out(static_cast<size_t>(ow) * oh);
@@ -402,6 +715,27 @@ const std::vector<uint32_t>& lastframe() {
     for (size_t i = 0; i < v.frame.size(); ++i)
         v.rgb[i] = v.lut[v.frame[i]] & 0x00FFFFFFu;
     return v.rgb;
+}
+
+void setpresentrecording(bool on) {
+    recording = on;
+    records.clear();
+}
+
+const std::vector<PresentRecord>& presentlog() { return records; }
+
+void setpresentclock(PresentClock* c) {
+    testclock = c;
+    if (video)
+        video->started = false;
+}
+
+void setpresenthook(std::function<void()> hook) { presenthook = std::move(hook); }
+
+void setrefreshrate(double hz) {
+    simulatedhz = hz;
+    if (video)
+        video->started = false;
 }
 
 } // namespace plat

@@ -1,7 +1,10 @@
-// Presentation of 8-bit frames in the main window: palette conversion, scaling with black bars, pacing.
+// Presentation of 8-bit frames in the main window: palette conversion, letterboxed scaling, a drawing
+// path the machine can afford, and a steady 60 frames a second with palette changes on their own frame.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/surface.h"
@@ -10,24 +13,54 @@ namespace plat {
 
 struct Window;
 
-// Sets up a renderer and a streaming texture of width × height on the window. Full screen keeps
-// 4:3 with black bars and even, sharp pixels; windowed shows the frame in an ordinary window.
+// Sets up a renderer and a streaming texture of width × height on the window. Any window or screen
+// shape shows the whole frame, centred, at its own aspect with black bars.
 bool videoopen(Window* window, int32_t width, int32_t height, bool fullscreen);
 void videoclose();
 bool videoisopen();
 
-// Converts the frame through the palette and uploads it, waits for its slot of a steady 60 frames
-// per second, and presents it (no pacing under the dummy driver unless forced with setpacing).
+// Pacing. The game's speed is one step per frame, so frames go out on a grid of 60 slots a second
+// whatever the display's refresh rate; a paced call waits for its slot. With vsync (the default,
+// where the display's refresh rate is known) each present also lands on a vertical blank; elsewhere
+// the timer alone paces. A frame that comes more than a whole slot late (a vertical blank already
+// missed, with vsync) is not presented, so the game keeps its speed on a slow machine; a stall of
+// more than two slots starts a new grid from now instead of racing through the missed slots.
+// Under the dummy driver nothing is paced unless setpacing(true).
+
+// A new frame, shown in `palette` (the one in force) in the frame's own slot. Its frame and palette
+// identities go to the present log.
 void videopresent(const Surface& frame, const PaletteEntries& palette);
-// A new hardware palette: the last presented frame is shown again at once in the new colours.
-// Back-to-back palette changes (the steps of a fade) are shown about 3 ms apart on a real display.
+// A new palette for the frame on screen. It is not shown at once: when a palette change reaches
+// the screen is ours to choose, as long as the next frame presented shows it. A flip that follows
+// in the same slot shows it with its own new frame (never the old frame in the new colours); a
+// change that no flip follows is presented by itself in the next slot (videoidle, the next palette
+// change, or videopalettedue).
 void videopalette(const PaletteEntries& palette);
+// For runs of palette changes (fades): the palette given last is due on screen from `due` and is
+// superseded at `next`, both read on videoclock(). It is presented at the first slot by which it is
+// due unless the next one is due by then too (an overdue step is skipped); `next` 0 marks the last
+// of the run, which is always shown. Returns at once when unpaced.
+void videopalettedue(uint64_t due, uint64_t next);
+// The presentation clock in microseconds (the test clock while one is set).
+uint64_t videoclock();
+// The message loop is about to sleep: a palette change still waiting goes out in its slot.
+void videoidle();
 void setpacing(bool on);
 // Whether presents wait for the display's vertical blank (the default) or only for our own timer.
 void setvsync(bool on);
 bool vsyncwanted();
-// The integer pre-scale and smooth final step is used on accelerated renderers; this forces it on a
-// software renderer too (tests of that path).
+
+// How a frame is scaled into the window, from the dearest to the cheapest: a nearest-neighbour
+// integer pre-scale with a smooth final step (even pixels at fractional scales), a plain
+// nearest-neighbour stretch, and SDL's software renderer. Renderers that call themselves
+// accelerated can be software GL underneath, so after set-up and after the output size changes
+// the first presents are timed with vsync off, and a path whose presents take more than half a
+// slot gives way to the next one.
+enum class PresentPath { smooth, plain, software };
+PresentPath presentpath();
+// Tests and benchmarks: use this path and skip the timing (nullopt: choose by cost again).
+void forcepresentpath(std::optional<PresentPath> path);
+// The smooth path is forced on a software renderer too (tests of that path).
 void setsmoothscaling(bool on);
 
 // Where the frame lands in an output of outw × outh pixels: the largest rectangle of the frame's
@@ -37,37 +70,59 @@ struct Viewport {
     friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 Viewport fitviewport(int32_t outw, int32_t outh, int32_t framew, int32_t frameh);
-// A point of that output in frame coordinates; points over the bars are clamped to the frame's edge.
+// A point of that output in frame coordinates: the frame pixel drawn there (sampled at the output
+// pixel's centre); points over the bars are clamped to the frame's edge.
 void outputtoframe(const Viewport& v, int32_t framew, int32_t frameh, int32_t ox, int32_t oy, int32_t& fx,
                    int32_t& fy);
+// A point of a window of winw × winh whose drawable has outw × outh pixels (they differ on HiDPI
+// screens) in frame coordinates.
+void windowpointtoframe(int32_t winw, int32_t winh, int32_t outw, int32_t outh, int32_t framew, int32_t frameh,
+                        int32_t wx, int32_t wy, int32_t& fx, int32_t& fy);
 
-// The schedule of a paced call: deadline n lies at anchor + n × period (period = num / den seconds),
-// so no drift builds up. A call more than 100 ms behind its deadline starts a new grid at once
-// instead of rushing through the missed slots.
-class PaceSchedule {
-public:
-    PaceSchedule(uint64_t num, uint64_t den) : num_(num), den_(den) {}
-    // For a clock reading `now` of a clock ticking `freq` times a second: the reading to wait for
-    // before going on (now or earlier: go at once).
-    uint64_t due(uint64_t now, uint64_t freq);
-    void reset() { started_ = false; }
-
-private:
-    uint64_t num_, den_;
-    bool started_ = false;
-    uint64_t anchor_ = 0, count_ = 0;
-};
-
-// Window coordinates to frame coordinates: the scaling and the bars taken out, positions over the
-// bars clamped to the picture's edge.
+// Window coordinates to frame coordinates in the live window: drawable scale, bars and scaling
+// taken out, positions over the bars clamped to the picture's edge.
 void windowtoframe(int32_t wx, int32_t wy, int32_t& fx, int32_t& fy);
-// Alt+Enter: full screen <-> a resizable 4:3 window.
+// Alt+Enter: full screen <-> a window of any shape (the picture letterboxed in it).
 void togglefullscreen();
 
-// The last presented frame as 0x00RRGGBB pixels, row by row (tests and screenshots).
+// The frame on screen as 0x00RRGGBB pixels, row by row, in the palette in force (tests, screenshots).
 const std::vector<uint32_t>& lastframe();
 // What the renderer last put in the window, bars and scaling included, as 0x00RRGGBB pixels of
 // w × h (tests). Empty when nothing can be read back.
 std::vector<uint32_t> readscreen(int32_t& w, int32_t& h);
+
+// The present log, for tests and benchmarks: one record per present with its time on videoclock()
+// and the identities of the frame and the palette it showed. Frames are numbered by videopresent
+// calls (1, 2, … since the video was opened; a frame that was not presented leaves a gap), palettes
+// by changes of the palette in force. A frame/palette pair never appears twice.
+//
+// When the environment variable DORVEL_PRESENT_LOG names a file at videoopen, every present also
+// appends the line "<microseconds since start> <frame id> <palette id>" to it (the clock of
+// videoclock(), counting from the process's first use of it), flushed at least twice a second and
+// at videoclose. Game frames per second are the growth of the frame id over time.
+struct PresentRecord {
+    uint64_t us = 0;
+    uint64_t frame = 0;
+    uint64_t palette = 0;
+};
+// Starts (clearing it) or stops the in-memory log.
+void setpresentrecording(bool on);
+const std::vector<PresentRecord>& presentlog();
+
+// Test hooks. A clock to pace by instead of the real one (null: the real one); waituntil must return
+// with now() at or after t.
+class PresentClock {
+public:
+    virtual ~PresentClock() = default;
+    virtual uint64_t now() = 0;
+    virtual void waituntil(uint64_t t) = 0;
+};
+void setpresentclock(PresentClock* clock);
+// Runs inside every present, after the frame went to the renderer: a simulated cost, or a wait for
+// a simulated vertical blank. Null: nothing.
+void setpresenthook(std::function<void()> hook);
+// Pretends the display refreshes at `hz` with presents on its vertical blank (the hook simulates the
+// wait); 0 goes back to what the display reports.
+void setrefreshrate(double hz);
 
 } // namespace plat

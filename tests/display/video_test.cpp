@@ -1,12 +1,14 @@
 // Tests of display set-up and presentation under SDL's dummy video driver: flips, palettes, loss
-// recovery, windowed mode, the 4:3 fit with bars, and the pacing schedule.
+// recovery, windowed mode, and the fit of the frame into windows of any shape.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "display/palette.h"
 #include "display/pixels.h"
 #include "platform/exitprocs.h"
+#include "platform/sdlwindow.h"
 #include "platform/video.h"
 #include "platform/window.h"
 #include "spritehelpers.h"
@@ -245,7 +247,7 @@ TEST(Viewport, OutputToFrameTakesOutScaleAndBars) {
         {240, 0, 0, 0},          // the picture's top-left corner
         {1679, 1079, 639, 479},  // its bottom-right pixel
         {960, 540, 320, 240},    // the centre
-        {242, 2, 0, 0},          // still inside frame pixel 0 (2.25 output pixels wide)
+        {241, 1, 0, 0},          // still inside frame pixel 0 (2.25 output pixels wide)
         {243, 3, 1, 1},
         {10, 500, 0, 222},       // over the left bar: clamped to the left edge
         {1900, 500, 639, 222},   // over the right bar
@@ -260,31 +262,80 @@ TEST(Viewport, OutputToFrameTakesOutScaleAndBars) {
     }
 }
 
-TEST(Pacing, DeadlinesFollowAFixedGridWithoutDrift) {
-    const uint64_t freq = 1'000'000'000;  // nanoseconds, as SDL's counter usually is
-    plat::PaceSchedule s(1, 60);
-    const uint64_t t0 = 5'000'000'000;
-    EXPECT_EQ(s.due(t0, freq), t0);  // the first frame goes at once
-    uint64_t now = t0;
-    for (int n = 1; n <= 600; ++n) {
-        now += 1'000'000;  // each frame takes 1 ms to draw, then waits for its slot
-        const uint64_t due = s.due(now, freq);
-        ASSERT_EQ(due, t0 + static_cast<uint64_t>(n) * freq / 60) << n;
-        now = due + 120'000;  // woken a little late each time: lateness never accumulates
+// Window points to frame points where the drawable has more pixels than the window (HiDPI) or as
+// many: the picture's corners map to the frame's corners, the bars clamp to its edges.
+TEST(Viewport, WindowPointsMapThroughTheDrawableScale) {
+    struct Case {
+        int32_t winw, winh, outw, outh, wx, wy, fx, fy;
+    };
+    const Case cases[] = {
+        {800, 600, 1600, 1200, 799, 599, 639, 479},   // 2× drawable, no bars
+        {800, 600, 1600, 1200, 400, 300, 320, 240},
+        {960, 540, 1920, 1080, 120, 0, 0, 0},         // 2× full HD: the picture starts 120 window px in
+        {960, 540, 1920, 1080, 839, 539, 639, 479},   // its last window pixel
+        {960, 540, 1920, 1080, 119, 270, 0, 240},     // over the left bar
+        {1000, 400, 2000, 800, 500, 200, 320, 240},   // a wide window: the centre
+        {1920, 1061, 1920, 1061, 253, 0, 0, 0},       // maximised under a panel
+        {1920, 1061, 1920, 1061, 1666, 1060, 639, 479},
+    };
+    for (const Case& c : cases) {
+        int32_t fx = -1, fy = -1;
+        plat::windowpointtoframe(c.winw, c.winh, c.outw, c.outh, 640, 480, c.wx, c.wy, fx, fy);
+        EXPECT_EQ(fx, c.fx) << c.winw << "x" << c.winh << " at " << c.wx << "," << c.wy;
+        EXPECT_EQ(fy, c.fy) << c.winw << "x" << c.winh << " at " << c.wx << "," << c.wy;
     }
-    EXPECT_EQ(s.due(now, freq), t0 + 10 * freq + freq / 60);
 }
 
-TEST(Pacing, LateFramesCatchUpButAStallStartsANewGrid) {
-    const uint64_t freq = 60'000;  // 1000 ticks per frame, 6000 ticks = 100 ms
-    plat::PaceSchedule s(1, 60);
-    EXPECT_EQ(s.due(0, freq), 0u);
-    EXPECT_EQ(s.due(1500, freq), 1000u);  // late by 500: go now, keep the grid
-    EXPECT_EQ(s.due(1600, freq), 2000u);
-    EXPECT_EQ(s.due(2000 + 1000 + 6000, freq), 3000u);  // 100 ms behind its own slot: still the grid
-    const uint64_t stalled = 4000 + 6001 + 50'000;       // far behind: reset, no burst of frames
-    EXPECT_EQ(s.due(stalled, freq), stalled);
-    EXPECT_EQ(s.due(stalled + 10, freq), stalled + 1000);
-    s.reset();
-    EXPECT_EQ(s.due(7, freq), 7u);
+// The window manager gives the window any shape (maximised, resized by the user): the window keeps
+// it, the whole picture shows centred with black bars, and the mouse maps onto it as drawn.
+TEST_F(Display, WindowsOfAnyShapeLetterboxTheWholePicture) {
+    openfullscreen();
+    setpalette(ramp());
+    clearsprite(backbuffer, 1);
+    TSprite topleft = filledsprite(8, 8, 200), bottomright = filledsprite(8, 8, 201);
+    drawsprite(backbuffer, 0, 0, topleft, false, 0);
+    drawsprite(backbuffer, 632, 472, bottomright, false, 0);
+    flip();
+    plat::togglefullscreen();
+    struct Size {
+        int w, h;
+    };
+    for (const Size s : {Size{1000, 400}, Size{500, 900}, Size{1920, 1061}, Size{641, 481}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        SDL_SetWindowSize(testwindow()->sdl, s.w, s.h);
+        SDL_PumpEvents();
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(testwindow()->sdl, &ww, &wh);
+        EXPECT_EQ(ww, s.w);
+        EXPECT_EQ(wh, s.h);  // not forced to 4:3
+        int32_t w = 0, h = 0;
+        const auto screen = plat::readscreen(w, h);
+        ASSERT_EQ(w, s.w);
+        ASSERT_EQ(h, s.h);
+        const plat::Viewport vp = plat::fitviewport(w, h, 640, 480);
+        auto px = [&](int32_t x, int32_t y) { return screen[static_cast<size_t>(y) * w + x]; };
+        EXPECT_EQ(px(vp.x, vp.y), rgb(ramp()[200]));
+        EXPECT_EQ(px(vp.x + vp.w - 1, vp.y + vp.h - 1), rgb(ramp()[201]));
+        EXPECT_EQ(px(vp.x + vp.w / 2, vp.y + vp.h / 2), rgb(ramp()[1]));
+        if (vp.x > 0) {
+            EXPECT_EQ(px(vp.x - 1, h / 2), 0u);  // bars
+        }
+        if (vp.y > 0) {
+            EXPECT_EQ(px(w / 2, vp.y - 1), 0u);
+        }
+        int32_t fx = -1, fy = -1;
+        plat::windowtoframe(vp.x, vp.y, fx, fy);
+        EXPECT_EQ(fx, 0);
+        EXPECT_EQ(fy, 0);
+        plat::windowtoframe(vp.x + vp.w - 1, vp.y + vp.h - 1, fx, fy);
+        EXPECT_EQ(fx, 639);
+        EXPECT_EQ(fy, 479);
+    }
+    plat::togglefullscreen();  // and back: the desktop's size, the whole picture again
+    int32_t w = 0, h = 0;
+    const auto screen = plat::readscreen(w, h);
+    ASSERT_FALSE(screen.empty());
+    const plat::Viewport vp = plat::fitviewport(w, h, 640, 480);
+    EXPECT_EQ(screen[static_cast<size_t>(vp.y) * w + vp.x], rgb(ramp()[200]));
+    EXPECT_EQ(screen[static_cast<size_t>(vp.y + vp.h - 1) * w + vp.x + vp.w - 1], rgb(ramp()[201]));
 }

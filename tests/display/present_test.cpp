@@ -1,0 +1,304 @@
+// Tests of paced presentation on a test clock: palettes reach the screen with their own frame, fades
+// keep their time whatever a present costs, stalls cause no bursts, the game keeps 60 frames a second
+// on displays of other refresh rates, and the present log file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "display/palette.h"
+#include "platform/video.h"
+#include "platform/window.h"
+#include "spritehelpers.h"
+
+namespace {
+
+constexpr uint64_t second = 1'000'000;
+
+plat::Window* testwindow() {
+    static plat::Window* window = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!plat::sdlstart())
+            return static_cast<plat::Window*>(nullptr);
+        return plat::createwindow("present test", true);
+    }();
+    return window;
+}
+
+// Time stands still except where the code under test waits or a hook spends it.
+class TestClock final : public plat::PresentClock {
+public:
+    uint64_t t = 10 * second;
+    uint64_t now() override { return t; }
+    void waituntil(uint64_t until) override { t = std::max(t, until); }
+};
+
+tpalette tinted(uint8_t red) {
+    tpalette p{};
+    for (int i = 0; i < 256; ++i)
+        p[i] = {red, static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 0};
+    return p;
+}
+
+uint32_t rgb(const plat::PaletteEntry& e) { return uint32_t{e.red} << 16 | uint32_t{e.green} << 8 | e.blue; }
+
+// The slot a time falls in on a grid of 60 a second that starts at `anchor` (slot starts are whole
+// microseconds, rounded down).
+uint64_t slotof(uint64_t t, uint64_t anchor) { return ((t - anchor) * 60 + 59) / second; }
+
+class Present : public ::testing::Test {
+protected:
+    TestClock clock;
+
+    void SetUp() override {
+        ASSERT_NE(testwindow(), nullptr) << "the dummy video driver is not available";
+        ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+        plat::setpresentclock(&clock);
+        plat::setpacing(true);
+        plat::setpresentrecording(true);
+    }
+    void TearDown() override {
+        closedisplay();
+        plat::setpresenthook(nullptr);
+        plat::setrefreshrate(0);
+        plat::setpacing(false);
+        plat::setpresentclock(nullptr);
+        plat::setpresentrecording(false);
+        plat::setvsync(true);
+    }
+    const std::vector<plat::PresentRecord>& log() { return plat::presentlog(); }
+
+    // Each present shows one pair, never a pair already shown.
+    void expectdistinctpairs() {
+        std::set<std::pair<uint64_t, uint64_t>> seen;
+        for (const auto& r : log())
+            EXPECT_TRUE(seen.insert({r.frame, r.palette}).second) << "frame " << r.frame << " palette " << r.palette;
+    }
+};
+
+// The title's blink: each frame sets its picture's palette and then flips. What goes on screen is
+// always a picture in its own colours, one present per frame.
+TEST_F(Present, APaletteSetBeforeAFlipShowsWithThatFlipsFrame) {
+    const tpalette first = tinted(10), other = tinted(200);
+    std::vector<uint32_t> shown;
+    plat::setpresenthook([&] { shown.push_back(plat::lastframe()[320 * 240]); });
+    for (int f = 1; f <= 40; ++f) {
+        const bool alt = (f & 8) == 0;
+        clearsprite(backbuffer, alt ? 60 : 120);
+        setpalette(alt ? other : first);
+        flip();
+    }
+    ASSERT_EQ(log().size(), 40u);
+    ASSERT_EQ(shown.size(), 40u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const bool alt = ((i + 1) & 8) == 0;
+        EXPECT_EQ(shown[i], alt ? rgb(other[60]) : rgb(first[120])) << "present " << i;
+    }
+    for (size_t i = 1; i < log().size(); ++i) {
+        EXPECT_EQ(log()[i].frame, log()[i - 1].frame + 1);
+        EXPECT_EQ(slotof(log()[i].us, log()[0].us), i) << "one present per slot";
+    }
+    expectdistinctpairs();
+}
+
+TEST_F(Present, APaletteChangeNoFlipFollowsGoesOutByItselfInTheNextSlot) {
+    clearsprite(backbuffer, 7);
+    setpalette(tinted(1));
+    flip();
+    ASSERT_EQ(log().size(), 1u);
+    const uint64_t t0 = log()[0].us;
+    setpalette(tinted(2));
+    EXPECT_EQ(log().size(), 1u) << "not at once: a flip may still follow in this slot";
+    setpalette(tinted(2));  // no change: nothing to show
+    plat::videoidle();      // the loop goes to sleep
+    ASSERT_EQ(log().size(), 2u);
+    EXPECT_EQ(log()[1].frame, log()[0].frame);
+    EXPECT_NE(log()[1].palette, log()[0].palette);
+    EXPECT_EQ(slotof(log()[1].us, t0), 1u);
+    EXPECT_EQ(plat::lastframe()[0], rgb(tinted(2)[7]));
+    plat::videoidle();  // nothing new: no second present of the same pair
+    EXPECT_EQ(log().size(), 2u);
+
+    // A change whose slot went by without a flip goes out before the next change is taken.
+    clock.t += 30'000;
+    setpalette(tinted(3));
+    setpalette(tinted(4));
+    clock.t += 20'000;
+    setpalette(tinted(5));
+    ASSERT_EQ(log().size(), 3u);
+    EXPECT_EQ(plat::lastframe()[0], rgb(tinted(5)[7]));
+    expectdistinctpairs();
+}
+
+// A fade keeps its time whatever a present costs: every step is computed and set, the steps due by
+// the clock are shown in order, and the last step always shows.
+TEST_F(Present, FadesTakeTheirTimeWhateverAPresentCosts) {
+    for (const uint64_t cost : {uint64_t{0}, uint64_t{15'000}, uint64_t{40'000}}) {
+        SCOPED_TRACE(cost);
+        plat::setpresenthook([&] { clock.t += cost; });
+        clearsprite(backbuffer, 200);
+        setpalette(tpalette{});
+        flip();
+        const tpalette target = tinted(255);
+        std::vector<tpalette> steps;
+        setpalettewatch([&](const tpalette& p) { steps.push_back(p); });
+        std::vector<uint32_t> shown;
+        plat::setpresenthook([&] {
+            shown.push_back(plat::lastframe()[0]);
+            clock.t += cost;
+        });
+        plat::setpresentrecording(true);
+        const uint64_t start = clock.t;
+        fadein(target);
+        const uint64_t took = clock.t - start;
+        setpalettewatch(nullptr);
+        EXPECT_GE(took, 600'000u);
+        EXPECT_LE(took, 900'000u);
+        EXPECT_EQ(steps.size(), 256u);
+        EXPECT_EQ(shownpalette, target);
+        ASSERT_GE(shown.size(), 10u);
+        EXPECT_EQ(shown.back(), rgb(target[200]));
+        // Later and later steps: the red component of step n is n.
+        for (size_t i = 1; i < shown.size(); ++i)
+            EXPECT_GT(shown[i] >> 16, shown[i - 1] >> 16) << i;
+        for (size_t i = 1; i < log().size(); ++i)
+            EXPECT_GT(slotof(log()[i].us, log()[0].us), slotof(log()[i - 1].us, log()[0].us));
+        expectdistinctpairs();
+        plat::setpresentrecording(true);
+        const uint64_t outstart = clock.t;
+        fadeout(shownpalette);
+        EXPECT_GE(clock.t - outstart, 600'000u);
+        EXPECT_LE(clock.t - outstart, 900'000u);
+        EXPECT_EQ(plat::lastframe()[0], 0u);
+        EXPECT_EQ(shownpalette, tpalette{});
+    }
+}
+
+TEST_F(Present, AStallRestartsTheScheduleInsteadOfABurst) {
+    clearsprite(backbuffer, 3);
+    setpalette(tinted(9));
+    for (int f = 0; f < 5; ++f) {
+        clock.t += 2'000;  // drawing a frame
+        flip();
+    }
+    clock.t += 200'000;  // the game stalls
+    const size_t before = log().size();
+    for (int f = 0; f < 10; ++f) {
+        clock.t += 2'000;
+        flip();
+    }
+    ASSERT_EQ(log().size(), before + 10);
+    EXPECT_EQ(log()[before].us, log()[before - 1].us + 200'000 + 2'000) << "the first goes at once";
+    for (size_t i = before + 1; i < log().size(); ++i)
+        EXPECT_GE(log()[i].us - log()[i - 1].us, 16'666u) << "present " << i;
+}
+
+// A present on a simulated display waits for its next vertical blank. Whatever the refresh rate,
+// the game runs 60 frames a second, each present lands on a blank of its own, and frames are only
+// left out where the display is slower than the game.
+TEST_F(Present, GameSpeedStaysSixtyOnEveryRefreshRate) {
+    struct Case {
+        double hz;
+        size_t maxdropped;  // frames not presented
+    };
+    for (const Case c : {Case{60, 0}, Case{75, 0}, Case{120, 0}, Case{144, 0}, Case{165, 0}, Case{240, 0},
+                         Case{59.94, 2}}) {
+        SCOPED_TRACE(c.hz);
+        const double period = static_cast<double>(second) / c.hz;
+        auto blank = [&](uint64_t t) { return static_cast<uint64_t>((std::floor(static_cast<double>(t) / period) + 1) * period); };
+        plat::setrefreshrate(c.hz);
+        plat::setpresenthook([&] { clock.t = blank(clock.t); });
+        plat::setpresentrecording(true);
+        clearsprite(backbuffer, 1);
+        const uint64_t start = clock.t;
+        const int frames = c.hz < 60 ? 1200 : 600;
+        for (int f = 0; f < frames; ++f) {
+            clock.t += 3'000;  // the game's own work for the frame
+            flip();
+        }
+        // Game frames per second as a watcher of the present log counts them.
+        const double rate = static_cast<double>(log().back().frame - log().front().frame) * second /
+                            static_cast<double>(log().back().us - log().front().us);
+        EXPECT_NEAR(rate, 60.0, 0.1);
+        EXPECT_NEAR(static_cast<double>(clock.t - start) / second, frames / 60.0, 0.03);
+        ASSERT_GE(log().size(), frames - c.maxdropped);
+        std::set<uint64_t> blanks;
+        for (const auto& r : log()) {
+            const uint64_t index = static_cast<uint64_t>(std::llround(static_cast<double>(r.us) / period));
+            EXPECT_NEAR(static_cast<double>(index) * period, static_cast<double>(r.us), 1.0) << "on a blank";
+            EXPECT_TRUE(blanks.insert(index).second) << "two presents on one blank";
+        }
+        // The last frame is presented, or one right before it.
+        EXPECT_GE(log().back().frame + 1, log().front().frame + frames - 1);
+    }
+}
+
+// Without vsync (or where the rate is unknown) the timer paces, and presents slower than a slot
+// still leave the game at 60 frames a second, presenting as many of them as fit.
+TEST_F(Present, SlowPresentsKeepTheGameSpeed) {
+    plat::setvsync(false);
+    plat::setrefreshrate(144);  // not used: vsync is off
+    plat::setpresenthook([&] { clock.t += 25'000; });
+    clearsprite(backbuffer, 1);
+    const uint64_t start = clock.t;
+    for (int f = 0; f < 600; ++f) {
+        clock.t += 2'000;
+        flip();
+    }
+    const double seconds = static_cast<double>(clock.t - start) / second;
+    EXPECT_NEAR(600 / seconds, 60.0, 0.5);
+    EXPECT_GT(log().size(), 300u);
+    EXPECT_LT(log().size(), 600u);
+    for (size_t i = 1; i < log().size(); ++i)
+        EXPECT_GE(log()[i].us - log()[i - 1].us, 25'000u);
+}
+
+TEST(PresentLog, EveryPresentIsAppendedToTheNamedFile) {
+    ASSERT_NE(testwindow(), nullptr);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("present_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove(path);
+    setenv("DORVEL_PRESENT_LOG", path.c_str(), 1);
+    TestClock clock;
+    plat::setpresentclock(&clock);
+    plat::setpacing(true);
+    plat::setpresentrecording(true);
+    ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+    unsetenv("DORVEL_PRESENT_LOG");
+    clearsprite(backbuffer, 4);
+    setpalette(tinted(5));
+    flip();
+    flip();
+    setpalette(tinted(6));
+    plat::videoidle();
+    closedisplay();
+    const std::vector<plat::PresentRecord> want = plat::presentlog();
+    plat::setpacing(false);
+    plat::setpresentclock(nullptr);
+    plat::setpresentrecording(false);
+
+    ASSERT_EQ(want.size(), 3u);
+    std::ifstream in(path);
+    std::vector<plat::PresentRecord> got;
+    unsigned long long us = 0, frame = 0, pal = 0;
+    while (in >> us >> frame >> pal)
+        got.push_back({us, frame, pal});
+    std::filesystem::remove(path);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].us, want[i].us);
+        EXPECT_EQ(got[i].frame, want[i].frame);
+        EXPECT_EQ(got[i].palette, want[i].palette);
+    }
+    EXPECT_EQ(got[1].frame, got[0].frame + 1);
+    EXPECT_EQ(got[2].frame, got[1].frame);
+    EXPECT_NE(got[2].palette, got[1].palette);
+}
+
+} // namespace
