@@ -6,10 +6,10 @@ mode=${1:-run}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libcairo2-dev
-          fonts-dejavu-core fonts-urw-base35 timgm6mb-soundfont)
+          fonts-dejavu-core fonts-urw-base35 timgm6mb-soundfont libcli11-dev libinih-dev help2man)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev
-             xvfb openbox xdotool imagemagick x11-utils)
+             xvfb openbox xdotool imagemagick x11-utils desktop-file-utils appstream man-db)
 fi
 
 missing=()

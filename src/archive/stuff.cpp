@@ -8,6 +8,8 @@ std::unique_ptr<tStuff> stuff;
 
 namespace {
 
+std::string archivefolder;
+
 constexpr char magic[8] = {'S', 't', 'u', 'f', 'f', 's', '3', '2'};
 constexpr int64_t headerbytes = 12;  // magic and entry count
 constexpr int64_t entrybytes = 40;   // 32-byte name, size, offset
@@ -139,4 +141,12 @@ bool tStuff::extractfile(const std::string& name, const std::string& destination
     read(bytes.data(), bytes.size());
     plat::writefile(destination, bytes.data(), bytes.size());
     return true;
+}
+
+void setarchivefolder(const std::string& folder) { archivefolder = folder; }
+
+std::string archivepath(const std::string& name) {
+    if (archivefolder.empty())
+        return name;
+    return archivefolder.back() == '/' ? archivefolder + name : archivefolder + "/" + name;
 }

@@ -70,3 +70,9 @@ private:
 
 // The main archive "Dorvel.stf", opened by start-up and kept until the program ends.
 extern std::unique_ptr<tStuff> stuff;
+
+// The folder "Dorvel.stf" and "Extras.stf" are read from; empty (the default) is the working
+// directory. Files the game writes ("output.txt", the music file) stay in the working directory.
+void setarchivefolder(const std::string& folder);
+// The path to open for the archive `name`.
+std::string archivepath(const std::string& name);

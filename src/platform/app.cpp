@@ -192,8 +192,12 @@ void Application::dispatch(Form& form, const void* event) {
         uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode);
         // Alt+Enter belongs to the platform: it switches between full screen and a window.
         if (vk == 13 && (e.key.keysym.mod & KMOD_ALT) != 0) {
-            if (e.key.repeat == 0)
+            if (e.key.repeat == 0 && mainwindow != nullptr) {
+                const bool was = mainwindow->fullscreen;
                 togglefullscreen();
+                if (mainwindow->fullscreen != was && OnDisplaySwitched)
+                    OnDisplaySwitched(mainwindow->fullscreen);
+            }
             swallowenter_ = true;
             return;
         }

@@ -72,6 +72,8 @@ public:
     // The idle handler: called once whenever the queue is empty. Done = false asks for another call
     // at once; Done = true sleeps until the next event.
     std::function<void(bool& done)> OnIdle;
+    // Called after Alt+Enter has switched the window, with the new mode (true: full screen).
+    std::function<void(bool fullscreen)> OnDisplaySwitched;
 
     // Runs the loop until the main form closes.
     void Run(Form& mainform);

@@ -20,6 +20,10 @@ constexpr uint32_t minrate = 100;
 constexpr int maxvoices = 64;
 
 int holds = 0;
+int musicpercent = 100;
+int effectspercent = 100;
+
+int mixvolume(int percent) { return (percent * MIX_MAX_VOLUME + 50) / 100; }
 std::atomic<uint32_t> generation{0};
 std::atomic<MixCallback> mixcallback{nullptr};
 
@@ -77,6 +81,7 @@ bool openaudio() {
         return false;
     }
     Mix_AllocateChannels(mixchannels);
+    Mix_VolumeMusic(mixvolume(musicpercent));
     Mix_SetSoundFonts(soundfontpath);
     Mix_SetPostMix(postmix, nullptr);
     ++generation;
@@ -97,6 +102,18 @@ void closeaudio() {
 }
 
 bool audioisopen() { return holds > 0; }
+
+void setmusicvolume(int percent) {
+    musicpercent = std::clamp(percent, 0, 100);
+    if (holds > 0)
+        Mix_VolumeMusic(mixvolume(musicpercent));
+}
+
+void seteffectsvolume(int percent) { effectspercent = std::clamp(percent, 0, 100); }
+
+int musicvolume() { return musicpercent; }
+
+int effectsvolume() { return effectspercent; }
 
 uint32_t audiogeneration() { return generation.load(); }
 
@@ -210,6 +227,7 @@ void SoundBuffer::play() {
         voicegains[static_cast<size_t>(voice)] = g;
         Mix_RegisterEffect(voice, panvoice, nullptr, &voicegains[static_cast<size_t>(voice)]);
     }
+    Mix_VolumeChunk(chunk_.get(), mixvolume(effectspercent));
     if (Mix_PlayChannel(voice, chunk_.get(), 0) == voice)
         channel_ = voice;
 }

@@ -49,6 +49,13 @@ bool audioisopen();
 // Counts the opens of the device; a buffer made for one opening is dead after it closes.
 uint32_t audiogeneration();
 
+// Loudness of the music and of the one-shot effects in per cent, clamped to 0 … 100; both are 100
+// until set. They hold for the device opened now and for every later opening.
+void setmusicvolume(int percent);
+void seteffectsvolume(int percent);
+int musicvolume();
+int effectsvolume();
+
 // Called on the mixing thread after every mixed block with the number of frames it held.
 using MixCallback = void (*)(int frames);
 void setmixcallback(MixCallback callback);

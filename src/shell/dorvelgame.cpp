@@ -10,8 +10,10 @@
 #include "display/blit.h"
 #include "display/display.h"
 #include "display/palette.h"
+#include "platform/audio.h"
 #include "platform/exitprocs.h"
 #include "platform/random.h"
+#include "platform/video.h"
 #include "platform/window.h"
 #include "shell/gamedata.h"
 #include "shell/screens.h"
@@ -21,6 +23,7 @@
 
 tstateproc state = startup;
 TDorvelWindow* DorvelWindow = nullptr;
+tstartmode startmode;
 
 namespace {
 
@@ -118,7 +121,7 @@ void TDorvelWindow::AppIdle(bool& done) {
 void startup() {
     // 1. The main archive; a file that is missing, foreign or unreadable counts as not found.
     try {
-        stuff = tStuff::create("Dorvel.stf");
+        stuff = tStuff::create(archivepath("Dorvel.stf"));
     } catch (...) {
         stuff.reset();
     }
@@ -139,14 +142,18 @@ void startup() {
         stopprogram();
         return;
     }
-    // 5. – 6. Sound is optional: a failure only leaves `soundok` false.
-    soundok = initsound(normalcooperation);
+    // The player may have asked for a window; the display itself stays the same.
+    if (!startmode.fullscreen)
+        plat::togglefullscreen();
+    // 5. – 6. Sound is optional: a failure only leaves `soundok` false, as does asking for no sound.
+    soundok = startmode.sound && initsound(normalcooperation);
     sounds = std::make_unique<tsoundlist>();
     // 7.
     clearsprite(backbuffer, 0);
     flip();
     // 8. – 9.
-    startmusic();
+    if (startmode.music)
+        startmusic();
     objects = std::make_unique<tobjlist>();
     // 10. – 12. The intro picture, faded in from black.
     stuff->loadpcx(background, "Vexlor.pcx", true);
@@ -156,6 +163,23 @@ void startup() {
     // 13.
     framecount = 0;
     state = intro;
+}
+
+void applysettings(const tsettings& s) {
+    startmode.fullscreen = s.fullscreen;
+    startmode.music = s.music;
+    startmode.sound = s.sound;
+    plat::setvsync(s.vsync);
+    plat::setmusicvolume(s.musicvolume);
+    plat::seteffectsvolume(s.soundvolume);
+    setarchivefolder(s.data);
+}
+
+void remembersettingsin(tsettingsstore* store) {
+    if (store == nullptr)
+        plat::application().OnDisplaySwitched = nullptr;
+    else
+        plat::application().OnDisplaySwitched = [store](bool fullscreen) { store->rememberfullscreen(fullscreen); };
 }
 
 void initdorvelgame() { plat::addexitproc(deletemusicfile); }

@@ -6,6 +6,7 @@
 
 #include "platform/app.h"
 #include "shell/input.h"
+#include "shell/settings.h"
 
 class TDorvelWindow : public plat::Form, public tinputfields {
 public:
@@ -29,6 +30,20 @@ public:
 
 // The one main window; null before it is created and after the program has ended.
 extern TDorvelWindow* DorvelWindow;
+
+// How the program starts. The defaults are the game as it always was: full screen, music, sound.
+struct tstartmode {
+    bool fullscreen = true;  // false: the display opens in a window
+    bool music = true;       // false: no music is started, nor copied out
+    bool sound = true;       // false: effects stay off, as without a sound device
+};
+extern tstartmode startmode;
+
+// Puts the player's settings (file and command line) in place before the program runs: the start
+// mode, vsync, both volumes and the archive folder.
+void applysettings(const tsettings& settings);
+// From now on Alt+Enter remembers the display mode in `store`; null: nothing is remembered.
+void remembersettingsin(tsettingsstore* store);
 
 // The first state: opens the archive, the display, sound and music, and fades in the intro picture.
 void startup();

@@ -143,9 +143,9 @@ void choice() {
     if (in.typed == hiddencode && !secretmode) {
         secretmode = true;
         playeffect("giggle.wav");
-        if (plat::fileexists("Extras.stf")) {
+        if (plat::fileexists(archivepath("Extras.stf"))) {
             // A file of that name that is no archive leaves the rider's pictures as they were.
-            std::unique_ptr<tStuff> extras = tStuff::create("Extras.stf");
+            std::unique_ptr<tStuff> extras = tStuff::create(archivepath("Extras.stf"));
             if (extras) {
                 tPlayerImage& images = riderinfo[0].images;
                 freesprites(images.data(), static_cast<int32_t>(images.size()) - 1);

@@ -31,8 +31,8 @@ void nomusic(const std::string& why) { std::fprintf(stderr, "Dorvel: playing wit
 void startmusic() {
     toldrefusal = false;
     try {
-        if (plat::fileexists(extrasarchive)) {
-            std::unique_ptr<tStuff> extras = tStuff::create(extrasarchive);
+        if (plat::fileexists(archivepath(extrasarchive))) {
+            std::unique_ptr<tStuff> extras = tStuff::create(archivepath(extrasarchive));
             if (!extras) {
                 nomusic(std::string(extrasarchive) + " is not an archive");
                 return;

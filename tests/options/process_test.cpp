@@ -1,0 +1,101 @@
+// The game binary and its command line: --help, --version and mistakes end at once without a window,
+// and a broken settings file is told in one line and left as it was.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "dorvel-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_directory(dir / "work");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the game in dir/work with its own config home. With `videodriver` "none" no video driver
+    // can start: a program that tried to open a window would say so.
+    int run(const std::vector<std::string>& args, const char* videodriver = "none") {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir((dir / "work").c_str()) != 0)
+                _exit(100);
+            setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", videodriver, 1);
+            setenv("SDL_AUDIODRIVER", "none", 1);
+            if (!std::freopen((dir / "out.txt").c_str(), "w", stdout) || !std::freopen((dir / "err.txt").c_str(), "w", stderr))
+                _exit(101);
+            std::vector<char*> argv{const_cast<char*>(DORVEL_EXE)};
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(DORVEL_EXE, argv.data());
+            _exit(102);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string out() const { return slurp(dir / "out.txt"); }
+    std::string err() const { return slurp(dir / "err.txt"); }
+    bool workempty() const { return fs::is_empty(dir / "work"); }
+    fs::path dir;
+};
+
+TEST_F(CommandLine, HelpAndVersionPrintAndEndWithoutStartingTheGame) {
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out().find("Usage: dorvel [OPTIONS]"), std::string::npos) << out();
+    EXPECT_EQ(err(), "");
+    EXPECT_EQ(run({"--version", "--window"}), 0);
+    EXPECT_EQ(out().rfind("dorvel ", 0), 0u) << out();
+    EXPECT_EQ(err(), "");
+    EXPECT_TRUE(workempty());
+    EXPECT_FALSE(fs::exists(dir / "config"));
+}
+
+TEST_F(CommandLine, MistakesPrintTheUsageOnStandardErrorAndEndWithTwo) {
+    for (const char* bad : {"--nonsense", "--vsync=sometimes", "--sound-volume=1000", "extra"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(run({bad}), 2);
+        EXPECT_EQ(out(), "");
+        EXPECT_NE(err().find("Usage: dorvel"), std::string::npos) << err();
+    }
+    EXPECT_TRUE(workempty());
+}
+
+TEST_F(CommandLine, BrokenSettingsFileIsToldInOneLineAndLeftAsItWas) {
+    fs::create_directories(dir / "config" / "dorvel");
+    const fs::path ini = dir / "config" / "dorvel" / "dorvel.ini";
+    { std::ofstream(ini) << "display = upside-down\n"; }
+    // Without an archive the game stops at once with its own message, after the settings were read.
+    EXPECT_EQ(run({}, "dummy"), 0);
+    std::istringstream lines(err());
+    std::vector<std::string> said;
+    for (std::string l; std::getline(lines, l);)
+        said.push_back(l);
+    ASSERT_EQ(said.size(), 2u) << err();
+    EXPECT_NE(said[0].find(ini.string()), std::string::npos) << said[0];
+    EXPECT_EQ(said[1], "File 'Dorvel.stf' not found.");
+    EXPECT_EQ(slurp(ini), "display = upside-down\n");
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// The settings file: where it lives, what it reads, what a broken or unwritable file does, how it is
+// written, and the command line on top of it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "dorvel-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = dir / "dorvel" / "dorvel.ini";
+        errlog = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(errlog);
+        fs::remove_all(dir);
+    }
+    // What went to the store's error stream so far.
+    std::string errors() {
+        std::fflush(errlog);
+        std::rewind(errlog);
+        std::string s;
+        for (int c; (c = std::fgetc(errlog)) != EOF;)
+            s += static_cast<char>(c);
+        return s;
+    }
+    void writeini(const std::string& text) {
+        fs::create_directories(file.parent_path());
+        spit(file, text);
+    }
+    fs::path dir, file;
+    std::FILE* errlog = nullptr;
+};
+
+TEST_F(SettingsTest, PathFollowsXdgConfigHomeAndFallsBackToDotConfig) {
+    const char* oldxdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string keepxdg = oldxdg ? oldxdg : "";
+    const std::string keephome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", "/home/rider", 1);
+    setenv("XDG_CONFIG_HOME", "/etc/xdg-rider", 1);
+    EXPECT_EQ(settingspath(), "/etc/xdg-rider/dorvel/dorvel.ini");
+    for (const char* ignored : {"", "relative/config"}) {
+        setenv("XDG_CONFIG_HOME", ignored, 1);
+        EXPECT_EQ(settingspath(), "/home/rider/.config/dorvel/dorvel.ini") << ignored;
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settingspath(), "/home/rider/.config/dorvel/dorvel.ini");
+    setenv("HOME", keephome.c_str(), 1);
+    if (oldxdg)
+        setenv("XDG_CONFIG_HOME", keepxdg.c_str(), 1);
+}
+
+TEST_F(SettingsTest, MissingFileGivesTheDefaultsAndWritesNothing) {
+    tsettingsstore store(file.string(), errlog);
+    EXPECT_EQ(store.status(), tsettingsread::missing);
+    EXPECT_EQ(store.saved(), tsettings{});
+    EXPECT_TRUE(store.saved().fullscreen && store.saved().vsync && store.saved().music && store.saved().sound);
+    EXPECT_EQ(store.saved().musicvolume, 100);
+    EXPECT_EQ(errors(), "");
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
+TEST_F(SettingsTest, ReadsEveryKeyAndSkipsKeysItDoesNotKnow) {
+    writeini("; a comment\n# another\n"
+             "display = window\nvsync=off\nmusic = no\nsound = ON\n"
+             "music-volume = 0\nsound-volume=42\ndata = /opt/dorvel data\n"
+             "colour-scheme = blue\n\n");
+    tsettings s;
+    std::string why;
+    ASSERT_EQ(readsettings(file.string(), s, why), tsettingsread::ok) << why;
+    EXPECT_FALSE(s.fullscreen);
+    EXPECT_FALSE(s.vsync);
+    EXPECT_FALSE(s.music);
+    EXPECT_TRUE(s.sound);
+    EXPECT_EQ(s.musicvolume, 0);
+    EXPECT_EQ(s.soundvolume, 42);
+    EXPECT_EQ(s.data, "/opt/dorvel data");
+
+    // An empty file is a valid file of defaults.
+    writeini("");
+    EXPECT_EQ(readsettings(file.string(), s, why), tsettingsread::ok);
+    EXPECT_EQ(s, tsettings{});
+}
+
+TEST_F(SettingsTest, WhatIsWrittenReadsBackTheSame) {
+    tsettings s;
+    s.fullscreen = false;
+    s.vsync = false;
+    s.sound = false;
+    s.musicvolume = 1;
+    s.soundvolume = 99;
+    s.data = "/srv/dorvel";
+    std::string why;
+    ASSERT_TRUE(writesettings(file.string(), s, why)) << why;
+    tsettings back;
+    ASSERT_EQ(readsettings(file.string(), back, why), tsettingsread::ok) << why << "\n" << slurp(file);
+    EXPECT_EQ(back, s);
+}
+
+TEST_F(SettingsTest, BrokenFileIsToldInOneLineGivesTheDefaultsAndIsLeftAlone) {
+    const std::vector<std::string> broken = {
+        "display = window\nthis line has no equals sign\n",
+        "[video\ndisplay = window\n",
+        "display = sideways\n",
+        "music-volume = 101\n",
+        "sound-volume = -3\n",
+        "sound-volume = 5x\n",
+        "vsync = maybe\n",
+        std::string("display = window\n\0\0\0garbage", 22),
+        "data = " + std::string(400, 'x') + "\n",
+    };
+    for (const std::string& text : broken) {
+        SCOPED_TRACE(text.substr(0, 40));
+        writeini(text);
+        std::rewind(errlog);
+        ASSERT_EQ(ftruncate(fileno(errlog), 0), 0);
+        {
+            tsettingsstore store(file.string(), errlog);
+            EXPECT_EQ(store.status(), tsettingsread::broken);
+            EXPECT_EQ(store.saved(), tsettings{});  // nothing of the broken file is used
+        }
+        const std::string err = errors();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+        EXPECT_EQ(slurp(file), text);
+    }
+}
+
+TEST_F(SettingsTest, BrokenFileIsReplacedOnlyWhenASettingChanges) {
+    writeini("display = sideways\n");
+    tsettingsstore store(file.string(), errlog);
+    EXPECT_EQ(slurp(file), "display = sideways\n");
+    store.rememberfullscreen(false);
+    tsettings back;
+    std::string why;
+    ASSERT_EQ(readsettings(file.string(), back, why), tsettingsread::ok) << why;
+    tsettings expected;
+    expected.fullscreen = false;
+    EXPECT_EQ(back, expected);
+    EXPECT_EQ(store.status(), tsettingsread::ok);
+}
+
+TEST_F(SettingsTest, SwitchingTheDisplayKeepsTheOtherSavedSettings) {
+    writeini("music = off\nsound-volume = 30\n");
+    tsettingsstore store(file.string(), errlog);
+    store.rememberfullscreen(false);
+    tsettings back;
+    std::string why;
+    ASSERT_EQ(readsettings(file.string(), back, why), tsettingsread::ok);
+    EXPECT_FALSE(back.fullscreen);
+    EXPECT_FALSE(back.music);
+    EXPECT_EQ(back.soundvolume, 30);
+    store.rememberfullscreen(true);
+    ASSERT_EQ(readsettings(file.string(), back, why), tsettingsread::ok);
+    EXPECT_TRUE(back.fullscreen);
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(SettingsTest, SwitchingToTheModeAlreadySavedLeavesTheFileAsItIs) {
+    writeini("display=window\n");
+    tsettingsstore store(file.string(), errlog);
+    store.rememberfullscreen(false);
+    EXPECT_EQ(slurp(file), "display=window\n");
+}
+
+TEST_F(SettingsTest, WriteReplacesTheFileThroughARenameAndLeavesNoTemporaryFile) {
+    writeini("display = window\n");
+    struct stat before{};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    // A reader that opened the old file keeps reading the old text: the new one is a new file.
+    std::ifstream reader(file, std::ios::binary);
+    tsettings s;
+    s.musicvolume = 12;
+    std::string why;
+    ASSERT_TRUE(writesettings(file.string(), s, why)) << why;
+    std::stringstream old;
+    old << reader.rdbuf();
+    EXPECT_EQ(old.str(), "display = window\n");
+    struct stat after{};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(slurp(file), formatsettings(s));
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(file.parent_path())) {
+        ++entries;
+        EXPECT_EQ(e.path().filename(), "dorvel.ini");
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SettingsTest, ASettingsFileThatLinksElsewhereIsWrittenWhereItLives) {
+    fs::create_directories(dir / "dotfiles");
+    spit(dir / "dotfiles" / "dorvel.ini", "display = fullscreen\n");
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(dir / "dotfiles" / "dorvel.ini", file);
+    tsettingsstore store(file.string(), errlog);
+    store.rememberfullscreen(false);
+    EXPECT_TRUE(fs::is_symlink(file));
+    tsettings back;
+    std::string why;
+    ASSERT_EQ(readsettings((dir / "dotfiles" / "dorvel.ini").string(), back, why), tsettingsread::ok);
+    EXPECT_FALSE(back.fullscreen);
+}
+
+TEST_F(SettingsTest, UnwritableFolderIsToldOnceAndNothingElseHappens) {
+    // A plain file where the folder should be: no user, not even root, can make the folder.
+    spit(dir / "notafolder", "x");
+    const fs::path blocked = dir / "notafolder" / "dorvel" / "dorvel.ini";
+    tsettingsstore store(blocked.string(), errlog);
+    EXPECT_EQ(store.status(), tsettingsread::missing);
+    store.rememberfullscreen(false);
+    store.rememberfullscreen(true);
+    store.rememberfullscreen(false);
+    const std::string err = errors();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("cannot save the settings"), std::string::npos) << err;
+    EXPECT_EQ(slurp(dir / "notafolder"), "x");
+}
+
+TEST_F(SettingsTest, TheCommandLineWinsOverTheFileOptionByOption) {
+    tsettings file;
+    file.fullscreen = false;
+    file.vsync = false;
+    file.music = false;
+    file.musicvolume = 10;
+    file.data = "/from/file";
+
+    EXPECT_EQ(withoptions(file, toptions{}), file);
+
+    toptions o;
+    o.fullscreen = true;
+    o.sound = false;
+    o.soundvolume = 0;
+    o.data = "/from/command/line";
+    const tsettings s = withoptions(file, o);
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_FALSE(s.vsync);       // from the file
+    EXPECT_FALSE(s.music);       // from the file
+    EXPECT_FALSE(s.sound);
+    EXPECT_EQ(s.musicvolume, 10);
+    EXPECT_EQ(s.soundvolume, 0);
+    EXPECT_EQ(s.data, "/from/command/line");
+}
+
+} // namespace
