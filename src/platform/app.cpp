@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/events.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/sdlwindow.h"
 #include "platform/video.h"
@@ -126,6 +127,7 @@ bool Application::Initialize() {
     if (!sdlstart() && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
         return false;
     medianotifytype();
+    gamepadstart();  // without controller support the game simply has no pad
     return true;
 }
 
@@ -151,6 +153,7 @@ LoopPass Application::HandlePass(Form& mainform, bool mayblock) {
     if (terminated_)
         return LoopPass::ended;
     if (mainform.Active() && mainform.idlework() && OnIdle) {
+        gamepadframe(mainform);
         bool done = false;
         OnIdle(done);
         if (terminated_)
@@ -171,6 +174,8 @@ LoopPass Application::HandlePass(Form& mainform, bool mayblock) {
 
 void Application::dispatch(Form& form, const void* event) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+    if (gamepadevent(form, event))
+        return;
     switch (e.type) {
     case SDL_QUIT:
         form.Close();
@@ -243,6 +248,7 @@ void Application::dispatch(Form& form, const void* event) {
     case SDL_MOUSEMOTION: {
         int32_t fx = 0, fy = 0;
         windowtoframe(e.motion.x, e.motion.y, fx, fy);
+        gamepadpointer(fx, fy);
         form.FormMouseMove(shiftofmods(SDL_GetModState()) | buttonsheld, fx, fy);
         return;
     }

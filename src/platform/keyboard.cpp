@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "platform/gamepad.h"
+
 namespace plat {
 namespace {
 
@@ -90,6 +92,8 @@ bool keyisdown(uint8_t vk) {
     // Bring SDL's key state up to date with what the system has delivered so far, the way an
     // asynchronous key query would see it; queued events stay queued for the window.
     SDL_PumpEvents();
+    if (padholds(vk))
+        return true;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     for (int sc = 0; sc < count; ++sc) {

@@ -12,6 +12,7 @@
 #include "display/palette.h"
 #include "platform/audio.h"
 #include "platform/exitprocs.h"
+#include "platform/gamepad.h"
 #include "platform/random.h"
 #include "platform/video.h"
 #include "platform/window.h"
@@ -19,6 +20,7 @@
 #include "shell/screens.h"
 #include "sound/music.h"
 #include "sound/sound.h"
+#include "world/level.h"
 #include "world/objects.h"
 
 tstateproc state = startup;
@@ -114,6 +116,8 @@ void TDorvelWindow::AppIdle(bool& done) {
             closedisplay();
             plat::messagebox(msgerror);
         }
+        // The pad rides in a level and works the cursor everywhere else.
+        plat::setpadlevel(state == levelrun);
     }
     done = false;
 }
