@@ -1,14 +1,20 @@
 // Benchmarks of the display engine against SDL doing the same work: a keyed sprite blit, a whole
-// composed game frame, and presenting an 8-bit frame. Prints each pair's ratio (ours / SDL's).
+// composed game frame, and presenting an 8-bit frame. Prints each pair's ratio (ours / SDL's). On a
+// real display, also the presentation paths' cost and the spread of a paced level's presents.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -247,6 +253,153 @@ void BM_Present_Sdl(benchmark::State& state) {
 }
 BENCHMARK(BM_Present_Sdl);
 
+// --- On a real display (SDL_VIDEODRIVER=x11 and a DISPLAY): the cost of each presentation path at
+// the screen's size, full screen, and the spread of intervals between presents of a paced level.
+
+double cpuseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The real clock without the waits: every present goes out as soon as the frame is ready.
+class NoWaitClock final : public plat::PresentClock {
+public:
+    uint64_t now() override {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    }
+    void waituntil(uint64_t) override {}
+};
+
+plat::Window* fullwindow() {
+    static plat::Window* w = [] {
+        plat::sdlstart();
+        return plat::createwindow("display bench", true);
+    }();
+    return w;
+}
+
+// A scrolling level-like frame: scenery and a keyed track twice, ten keyed sprites, two bars.
+struct LevelFrame {
+    TSprite scenery, track, bar;
+    std::vector<TSprite> sprites;
+    int32_t d = 0;
+    LevelFrame() {
+        scenery = oursprite(framew, frameh, scenerypixels(framew, frameh));
+        track = oursprite(framew, 120, trackpixels(framew, 120));
+        for (uint32_t i = 0; i < 10; ++i)
+            sprites.push_back(oursprite(96 + 2 * i, 100 - i, spritepixels(96 + 2 * i, 100 - i, i)));
+        bar = oursprite(160, 16, std::vector<uint8_t>(160 * 16, 77));
+    }
+    void draw() {
+        d = (d + 7) % framew;
+        drawsprite(backbuffer, -d, 0, scenery, false, 0);
+        drawsprite(backbuffer, framew - d, 0, scenery, false, 0);
+        drawsprite(backbuffer, -d, 360, track, false, 1);
+        drawsprite(backbuffer, framew - d, 360, track, false, 1);
+        for (size_t i = 0; i < 10; ++i)
+            drawsprite(backbuffer, places[i].x + d % 40, places[i].y, sprites[i], true, 1);
+        drawspritepart(backbuffer, 10, 10, bar, plat::Rect{0, 0, 120, 16}, false, 0);
+        drawspritepart(backbuffer, 470, 10, bar, plat::Rect{0, 0, 75, 16}, false, 0);
+    }
+};
+
+void BM_PresentPath(benchmark::State& state, plat::PresentPath path) {
+    if (!initdisplay(fullwindow(), framew, frameh, 8, 1, true)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    NoWaitClock clock;
+    plat::setpresentclock(&clock);
+    plat::forcepresentpath(path);
+    setpalette(benchpalette());
+    LevelFrame level;
+    for (int i = 0; i < 5; ++i) {  // settle: the window reaches full screen, shaders are built
+        level.draw();
+        flip();
+    }
+    const double cpu0 = cpuseconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        level.draw();
+        flip();
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    state.counters["presents_per_s"] = static_cast<double>(state.iterations()) / wall;
+    state.counters["cpu_pct"] = 100.0 * (cpuseconds() - cpu0) / wall;
+    int32_t w = 0, h = 0;
+    plat::readscreen(w, h);
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+    plat::forcepresentpath(std::nullopt);
+    plat::setpresentclock(nullptr);
+    closedisplay();
+}
+
+// 600 frames of the level-like frame at the paced 60 a second, the path chosen by cost as the game
+// does (or a given one). Reports the intervals between presents (median and 99th percentile), the game frames and
+// presents per second, and the share of one core the process kept busy.
+void BM_PacedLevelFrames600(benchmark::State& state, std::optional<plat::PresentPath> path) {
+    if (!initdisplay(fullwindow(), framew, frameh, 8, 1, true)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    plat::forcepresentpath(path);
+    setpalette(benchpalette());
+    LevelFrame level;
+    for (auto _ : state) {
+        for (int i = 0; i < 30; ++i) {  // the path is timed and chosen during the first presents
+            level.draw();
+            flip();
+        }
+        plat::setpresentrecording(true);
+        const double cpu0 = cpuseconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        for (int f = 0; f < 600; ++f) {
+            level.draw();
+            flip();
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        const auto& log = plat::presentlog();
+        std::vector<uint64_t> gaps;
+        for (size_t i = 1; i < log.size(); ++i)
+            gaps.push_back(log[i].us - log[i - 1].us);
+        std::sort(gaps.begin(), gaps.end());
+        auto pct = [&](double q) {
+            return gaps.empty() ? 0.0 : static_cast<double>(gaps[std::min(gaps.size() - 1, static_cast<size_t>(q * gaps.size()))]) / 1000.0;
+        };
+        state.counters["p50_ms"] = pct(0.50);
+        state.counters["p99_ms"] = pct(0.99);
+        state.counters["max_ms"] = pct(1.0);
+        state.counters["game_fps"] = 600.0 / wall;
+        state.counters["presents_per_s"] = static_cast<double>(log.size()) / wall;
+        state.counters["cpu_pct"] = 100.0 * (cpuseconds() - cpu0) / wall;
+        state.SetLabel(plat::presentpath() == plat::PresentPath::smooth ? "smooth"
+                       : plat::presentpath() == plat::PresentPath::plain ? "plain" : "software");
+        plat::setpresentrecording(false);
+    }
+    plat::forcepresentpath(std::nullopt);
+    closedisplay();
+}
+
+void registerrealdisplay() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && std::string(driver) == "dummy")
+        return;
+    benchmark::RegisterBenchmark("BM_PresentPath/smooth", BM_PresentPath, plat::PresentPath::smooth)->MinTime(3.0)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_PresentPath/plain", BM_PresentPath, plat::PresentPath::plain)->MinTime(3.0)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_PresentPath/software", BM_PresentPath, plat::PresentPath::software)->MinTime(3.0)->UseRealTime();
+    const std::pair<const char*, std::optional<plat::PresentPath>> paced[] = {
+        {"BM_PacedLevelFrames600/chosen", std::nullopt},
+        {"BM_PacedLevelFrames600/smooth", plat::PresentPath::smooth},
+        {"BM_PacedLevelFrames600/plain", plat::PresentPath::plain},
+        {"BM_PacedLevelFrames600/software", plat::PresentPath::software},
+    };
+    for (const auto& [name, path] : paced)
+        benchmark::RegisterBenchmark(name, BM_PacedLevelFrames600, path)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // Prints the ratio of each pair after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -287,8 +440,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);  // presentation is measured headless, without pacing
+    // Presentation is measured headless, without pacing, unless a video driver is named: then the
+    // paths and the paced frames are measured on that display too.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     benchmark::Initialize(&argc, argv);
+    registerrealdisplay();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -268,9 +268,10 @@ void render(Video& v) {
             source = v.prescaled.get();
         }
     }
-    // Clearing every time: after a resize or a switch of buffers the bars may hold anything.
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    if (vp.x != 0 || vp.y != 0 || vp.w != ow || vp.h != oh) {  // black bars
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+    }
     const SDL_Rect dst{vp.x, vp.y, vp.w, vp.h};
     SDL_RenderCopy(r, source, nullptr, &dst);
 }

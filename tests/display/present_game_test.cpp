@@ -1,0 +1,105 @@
+// The whole game on a test clock: the title's blink puts each picture on screen in its own colours,
+// one present per frame, and the fades from start-up to the title keep their time when every present
+// costs 15 ms.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "display/palette.h"
+#include "gameassets.h"
+#include "harness.h"
+#include "platform/video.h"
+#include "shell/dorvelgame.h"
+#include "shell/screens.h"
+
+namespace {
+
+using harness::Harness;
+
+constexpr uint64_t second = 1'000'000;
+
+class TestClock final : public plat::PresentClock {
+public:
+    uint64_t t = 5 * second;
+    uint64_t now() override { return t; }
+    void waituntil(uint64_t until) override { t = std::max(t, until); }
+};
+
+uint32_t owncolours(const std::string& name) {
+    const auto& p = harness::picture(name);
+    return harness::rgbof(p.seed, p.colour);
+}
+
+class PresentGame : public ::testing::Test {
+protected:
+    Harness h;
+    TestClock clock;
+    void SetUp() override {
+        plat::setpresentclock(&clock);
+        plat::setpacing(true);
+        plat::setpresentrecording(true);
+        h.writemain(harness::mainmembers());
+    }
+    void TearDown() override {
+        setpalettewatch(nullptr);
+        plat::setpresenthook(nullptr);
+        plat::setpacing(false);
+        plat::setpresentclock(nullptr);
+        plat::setpresentrecording(false);
+    }
+};
+
+TEST_F(PresentGame, TheTitleBlinkShowsEachPictureInItsOwnColours) {
+    h.start();
+    ASSERT_TRUE(h.until([] { return state == title; }, 200));
+    std::vector<uint32_t> shown;
+    plat::setpresenthook([&] { shown.push_back(plat::lastframe()[100 * 640 + 100]); });
+    plat::setpresentrecording(true);
+    const int frames = 64;
+    ASSERT_EQ(h.runframes(frames), frames);
+    ASSERT_EQ(state, title);
+
+    const uint32_t first = owncolours("title.pcx"), second = owncolours("title2.pcx");
+    ASSERT_NE(first, second);
+    const auto& log = plat::presentlog();
+    ASSERT_EQ(log.size(), static_cast<size_t>(frames)) << "one present per frame";
+    ASSERT_EQ(shown.size(), log.size());
+    std::set<std::pair<uint64_t, uint64_t>> pairs;
+    for (size_t i = 0; i < log.size(); ++i) {
+        const int f = static_cast<int>(i) + 1;  // the title's frame count
+        EXPECT_EQ(shown[i], (f & 8) == 0 ? second : first) << "frame " << f;
+        EXPECT_TRUE(pairs.insert({log[i].frame, log[i].palette}).second);
+        if (i > 0) {
+            EXPECT_NEAR(static_cast<double>(log[i].us - log[i - 1].us), 1e6 / 60, 1.0) << "frame " << f;
+        }
+    }
+}
+
+TEST_F(PresentGame, FadesToTheTitleKeepTheirTimeWithSlowPresents) {
+    plat::setpresenthook([&] { clock.t += 15'000; });
+    std::vector<uint64_t> steps;  // when each palette was set
+    setpalettewatch([&](const tpalette&) { steps.push_back(clock.t); });
+    h.start();
+    ASSERT_TRUE(h.until([] { return state == title; }, 200));
+    setpalettewatch(nullptr);
+    // Start-up's fade-in, the intro's fade-out and the title's fade-in, 256 steps each.
+    ASSERT_EQ(steps.size(), 3u * 256u);
+    const auto& log = plat::presentlog();
+    for (size_t fade = 0; fade < 3; ++fade) {
+        SCOPED_TRACE(fade);
+        const uint64_t start = steps[fade * 256], laststep = steps[fade * 256 + 255];
+        // The present that showed the last step: the first at or after it was set.
+        uint64_t end = 0;
+        for (const auto& r : log)
+            if (r.us >= laststep) {
+                end = r.us;
+                break;
+            }
+        ASSERT_NE(end, 0u);
+        EXPECT_GE(end - start, 600'000u);
+        EXPECT_LE(end - start, 900'000u);
+    }
+}
+
+} // namespace
