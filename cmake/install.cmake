@@ -6,6 +6,10 @@
 #   libexec/dorvel/dorvel      the game itself
 #   share/dorvel/Dorvel.stf    the archives
 #   share/dorvel/Extras.stf
+#   share/applications/org.dorvel.Dorvel.desktop        menu entry starting the launcher
+#   share/icons/hicolor/NxN/apps/org.dorvel.Dorvel.png   icons at 32, 64, 128 and 256 px
+#   share/metainfo/org.dorvel.Dorvel.metainfo.xml       AppStream description for software centres
+#   share/man/man6/dorvel.6                              manual page, made from --help by help2man
 include(GNUInstallDirs)
 
 set(DORVEL_INSTALL_GAMEDIR ${CMAKE_INSTALL_LIBEXECDIR}/dorvel)
@@ -44,10 +48,75 @@ dorvel_launcher_path(DORVEL_DATA_PATH "${DORVEL_INSTALL_DATADIR}" "")
 configure_file(${CMAKE_SOURCE_DIR}/tools/launcher/dorvel.in ${CMAKE_BINARY_DIR}/launcher/dorvel @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/dorvel DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# ---- Desktop integration ----
+set(DORVEL_APPID org.dorvel.Dorvel)
+set(DORVEL_DIST ${CMAKE_BINARY_DIR}/dist)
+# The version lives in one place, the program's own --version.
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/shell/options.h DORVEL_VERSION_LINE REGEX "dorvelversion = \"")
+string(REGEX REPLACE ".*dorvelversion = \"([^\"]+)\".*" "\\1" DORVEL_VERSION "${DORVEL_VERSION_LINE}")
+set(DORVEL_HOMEPAGE "https://dorvel.example.org" CACHE STRING "The game's web page, named in the AppStream metainfo")
+set(DORVEL_SCREENSHOTS "${DORVEL_HOMEPAGE}/screenshots" CACHE STRING
+    "Web folder where the screenshots of docs/ (title.png, level.png) are published")
+configure_file(${CMAKE_SOURCE_DIR}/dist/${DORVEL_APPID}.metainfo.xml.in ${DORVEL_DIST}/${DORVEL_APPID}.metainfo.xml @ONLY)
+install(FILES ${DORVEL_DIST}/${DORVEL_APPID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+install(CODE "set(DORVEL_DESKTOP_IN \"${CMAKE_SOURCE_DIR}/dist/${DORVEL_APPID}.desktop.in\")
+set(DORVEL_DESKTOP_OUT \"${DORVEL_DIST}/${DORVEL_APPID}.desktop\")
+set(DORVEL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+set(DORVEL_APPSDIR \"${CMAKE_INSTALL_DATADIR}/applications\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/installdesktop.cmake)
+
+set(DORVEL_DESKTOP_OUTPUTS)
+set(DORVEL_ICON_SIZES 32 64 128 256)
+if(TARGET iconart)
+  set(icons)
+  foreach(size IN LISTS DORVEL_ICON_SIZES)
+    list(APPEND icons ${DORVEL_DIST}/icons/${DORVEL_APPID}-${size}.png)
+  endforeach()
+  add_custom_command(OUTPUT ${icons}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DORVEL_DIST}/icons
+    COMMAND iconart ${DORVEL_DIST}/icons ${DORVEL_APPID}
+    DEPENDS iconart
+    COMMENT "Drawing the desktop icons")
+  list(APPEND DORVEL_DESKTOP_OUTPUTS ${icons})
+  foreach(size IN LISTS DORVEL_ICON_SIZES)
+    install(FILES ${DORVEL_DIST}/icons/${DORVEL_APPID}-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME ${DORVEL_APPID}.png)
+  endforeach()
+endif()
+
+# The manual page is made from the program's own --help and a page of controls and files, so the
+# options it lists are always the ones the game takes.
+find_program(HELP2MAN help2man)
+if(TARGET dorvel AND HELP2MAN)
+  add_custom_command(OUTPUT ${DORVEL_DIST}/dorvel.6
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+            ${HELP2MAN} --no-info --section=6 "--manual=Games Manual" "--source=Dorvel ${DORVEL_VERSION}"
+            "--name=a side-scrolling night ride for one player"
+            --include=${CMAKE_SOURCE_DIR}/dist/dorvel.h2m --output=${DORVEL_DIST}/dorvel.6 $<TARGET_FILE:dorvel>
+    DEPENDS dorvel ${CMAKE_SOURCE_DIR}/dist/dorvel.h2m
+    COMMENT "Writing the manual page dorvel(6)"
+    VERBATIM)
+  list(APPEND DORVEL_DESKTOP_OUTPUTS ${DORVEL_DIST}/dorvel.6)
+  install(FILES ${DORVEL_DIST}/dorvel.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+elseif(TARGET dorvel)
+  message(WARNING "help2man not found: no manual page (scripts/setup.sh installs it)")
+endif()
+add_custom_target(desktopfiles ALL DEPENDS ${DORVEL_DESKTOP_OUTPUTS})
+add_dependencies(game desktopfiles)
+
 # Installs into a scratch prefix and starts the game through the launcher from elsewhere.
 if(DORVEL_TESTS AND TARGET dorvel AND TARGET archives)
   add_test(NAME install.launcher
            COMMAND ${CMAKE_SOURCE_DIR}/tools/launcher/test_launcher.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install.launcher PROPERTIES
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" TIMEOUT 120)
+endif()
+
+# Installs into a scratch prefix and validates what desktops and software centres read.
+if(DORVEL_TESTS AND TARGET dorvel AND TARGET archives)
+  add_test(NAME install.desktop COMMAND ${CMAKE_SOURCE_DIR}/dist/test_install.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(install.desktop PROPERTIES
     ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" TIMEOUT 120)
 endif()
