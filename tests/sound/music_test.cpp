@@ -200,15 +200,19 @@ TEST_F(Player, LoopOfATuneThatChangesTempoStartsAgainFromItsFirstNote) {
     ASSERT_TRUE(openfile(tempochange()));
     EXPECT_NEAR(player.length(), 1.5, 1e-9);
     ASSERT_TRUE(player.play());
-    // Played as the game plays it: every end of the track asks for play again. Two ends, then as much
-    // of a third pass as a second of waiting brings.
+    // Played as the game plays it: every end of the track asks for play again, here 0.3 s late, as
+    // when the end comes while a fade holds up the window thread. The next pass must not wait for it.
+    // Two ends, then as much of a third pass as most of a second of waiting brings.
     std::vector<double> ends;
+    size_t answered = 0;
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     while (elapsed() < 10 && (ends.size() < 2 || elapsed() < ends[1] + 0.9)) {
-        if (notifications.load() > static_cast<int>(ends.size())) {
+        if (notifications.load() > static_cast<int>(ends.size()))
             ends.push_back(elapsed());
+        if (answered < ends.size() && elapsed() > ends[answered] + 0.3) {
             EXPECT_TRUE(player.play());
+            ++answered;
         }
         soundtest::sleepms(2);
     }
@@ -234,10 +238,14 @@ TEST_F(Player, LoopOfATuneThatChangesTempoStartsAgainFromItsFirstNote) {
             const auto at = [&](double t) { return onset + static_cast<size_t>(std::lround((1.5 * pass + t) * 44100)); };
             if (at(st.to) > c.frames())
                 continue;  // the third pass is heard only in part
+            // The first 10 ms window of the stretch whose level is out of bounds, if any.
             for (size_t f = at(st.from); f + window <= at(st.to); f += window) {
                 const double level = c.rms(f, f + window);
-                EXPECT_GE(level, st.min) << "pass " << pass + 1 << " at " << (f - onset) / 44100.0 - 1.5 * pass << " s";
-                EXPECT_LE(level, st.max) << "pass " << pass + 1 << " at " << (f - onset) / 44100.0 - 1.5 * pass << " s";
+                if (level < st.min || level > st.max) {
+                    ADD_FAILURE() << "pass " << pass + 1 << " at " << (f - onset) / 44100.0 - 1.5 * pass
+                                  << " s: level " << level << ", expected " << st.min << " to " << st.max;
+                    break;
+                }
             }
         }
     }

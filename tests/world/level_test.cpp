@@ -198,6 +198,9 @@ TEST_F(LevelTest, SceneryAndTrackScroll) {
             EXPECT_EQ(shown(col, 361), 101 + tc % 100) << c.scroll << " col " << col;
             EXPECT_EQ(shown(col, 479), 101 + tc % 100) << c.scroll << " col " << col;
         }
+        // And the window shows that frame, pixel for pixel.
+        std::string why;
+        EXPECT_TRUE(windowshowsframe(why)) << c.scroll << ": " << why;
     }
 }
 

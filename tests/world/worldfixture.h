@@ -70,6 +70,9 @@ protected:
     static int32_t shown(int32_t x, int32_t y);
     // Where a colour index appears in the last presented frame.
     static box findshown(uint8_t colour);
+    // Whether the window shows the last presented frame: every frame pixel, scaled into the window's
+    // picture area, has the colour the frame gives it. Says where it does not in `why`.
+    static bool windowshowsframe(std::string& why);
 
     // A level of the given length and rarity, with no next level.
     static void uselevel(int32_t length, int32_t rarity);

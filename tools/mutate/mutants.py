@@ -86,7 +86,7 @@ MUTANTS = [
            "    if (target > barwidth)\n        barwidth += 1;", "    if (target > barwidth)\n        barwidth = target;",
            WORLD, "the health bar is full at once instead of growing a pixel a frame"),
     mutant("mark-twice-freed-twice", "src/world/objects.cpp",
-           "        if (d->obj == o)\n            return;\n", "",
+           "    for (deadnode* d = deadlist.get(); d; d = d->next.get())\n        if (d->obj == o)\n            return;\n", "",
            WORLD, "an obstacle marked twice in a frame crashes the game"),
 
     # ---- the shell -----------------------------------------------------------------------------------

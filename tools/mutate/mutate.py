@@ -94,8 +94,9 @@ def testprograms(build, regex):
 
 
 def failing(output):
-    return re.findall(r"^\s*\d+ - (\S+) \((?:Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Child aborted)",
-                      output, re.M)
+    # "  12 - Suite.Name (Failed)", the name possibly followed by "  # GetParam() = …".
+    return re.findall(r"^\s*\d+ - (\S+).*\((?:Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Child aborted)"
+                      r"[^()]*\)\s*$", output, re.M)
 
 
 def main():
