@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "platform/audio.h"
 #include "platform/sdlwindow.h"
+#include "platform/video.h"
 #include "shell/dorvelgame.h"
 #include "shell/screens.h"
 #include "sound/music.h"
@@ -143,12 +144,16 @@ TEST_F(SettingsGame, NoSoundKeepsEffectsOffAndNeverLoadsThem) {
     EXPECT_TRUE(musicplaying());
 }
 
-TEST_F(SettingsGame, MusicVolumeHoldsForTheTuneThatPlays) {
+TEST_F(SettingsGame, VsyncAndVolumesReachThePlatformAndHoldForTheTuneThatPlays) {
     h.writemain(harness::mainmembers());
+    applysettings(tsettings{});
+    EXPECT_TRUE(plat::vsyncwanted());
     tsettings s;
+    s.vsync = false;
     s.musicvolume = 40;
     s.soundvolume = 25;
     applysettings(s);
+    EXPECT_FALSE(plat::vsyncwanted());
     h.tochoice();
     ASSERT_TRUE(musicplaying());
     EXPECT_EQ(Mix_VolumeMusic(-1), (40 * MIX_MAX_VOLUME + 50) / 100);

@@ -1,6 +1,7 @@
 // The game binary and its command line: --help, --version and mistakes end at once without a window,
 // and a broken settings file is told in one line and left as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "child.h"
+#include "gameassets.h"
 
 namespace {
 
@@ -32,16 +36,22 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the game in dir/work with its own config home. With `videodriver` "none" no video driver
-    // can start: a program that tried to open a window would say so.
+    // Runs the game in dir/work with its own config home. With `videodriver` "none" neither video
+    // nor audio can start: a program that tried to open a window would say so.
     int run(const std::vector<std::string>& args, const char* videodriver = "none") {
+        const pid_t pid = launch(args, videodriver);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    pid_t launch(const std::vector<std::string>& args, const char* videodriver) {
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir((dir / "work").c_str()) != 0)
                 _exit(100);
             setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
             setenv("SDL_VIDEODRIVER", videodriver, 1);
-            setenv("SDL_AUDIODRIVER", "none", 1);
+            setenv("SDL_AUDIODRIVER", std::string(videodriver) == "none" ? "none" : "dummy", 1);
             if (!std::freopen((dir / "out.txt").c_str(), "w", stdout) || !std::freopen((dir / "err.txt").c_str(), "w", stderr))
                 _exit(101);
             std::vector<char*> argv{const_cast<char*>(DORVEL_EXE)};
@@ -51,9 +61,21 @@ protected:
             execv(DORVEL_EXE, argv.data());
             _exit(102);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return pid;
+    }
+    // Starts the game, waits until it has copied its tune out (start-up is done), then ends it the
+    // way a desktop session does; its exit code.
+    int rununtilmusic(const std::vector<std::string>& args) {
+        const pid_t pid = launch(args, "dummy");
+        const fs::path music = dir / "work" / "xjiodixdrjo.---";
+        for (int i = 0; i < 500 && !fs::exists(music) && harness::waitgame(pid, 0.02) == -1; ++i) {
+        }
+        const bool started = fs::exists(music);
+        kill(pid, SIGTERM);
+        const int code = harness::waitgame(pid, 20);
+        if (code == -1)
+            harness::killgame(pid);
+        return started ? code : -2;
     }
     std::string out() const { return slurp(dir / "out.txt"); }
     std::string err() const { return slurp(dir / "err.txt"); }
@@ -96,6 +118,25 @@ TEST_F(CommandLine, BrokenSettingsFileIsToldInOneLineAndLeftAsItWas) {
     EXPECT_NE(said[0].find(ini.string()), std::string::npos) << said[0];
     EXPECT_EQ(said[1], "File 'Dorvel.stf' not found.");
     EXPECT_EQ(slurp(ini), "display = upside-down\n");
+}
+
+TEST_F(CommandLine, DataFolderFromTheFileOrTheCommandLineTheCommandLineWinning) {
+    const fs::path data = dir / "data";
+    fs::create_directory(data);
+    harness::writearchive((data / "Dorvel.stf").string(), harness::mainmembers());
+    fs::create_directories(dir / "config" / "dorvel");
+    const fs::path ini = dir / "config" / "dorvel" / "dorvel.ini";
+
+    { std::ofstream(ini) << "data = " << data.string() << "\n"; }
+    EXPECT_EQ(rununtilmusic({}), 0) << err();
+    EXPECT_EQ(err(), "");
+
+    { std::ofstream(ini) << "data = " << (dir / "elsewhere").string() << "\n"; }
+    EXPECT_EQ(rununtilmusic({"--data=" + data.string()}), 0) << err();
+    EXPECT_EQ(err(), "");
+    // The archive stayed where it was; nothing was written next to it, and the file is unchanged.
+    EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator{}), 1);
+    EXPECT_EQ(slurp(ini), "data = " + (dir / "elsewhere").string() + "\n");
 }
 
 } // namespace
