@@ -112,8 +112,9 @@ tsettingsread readsettings(const std::string& path, tsettings& settings, std::st
     std::error_code ec;
     if (!fs::exists(path, ec) && !fs::is_symlink(path, ec))
         return tsettingsread::missing;
-    if (fs::is_directory(path, ec)) {
-        why = "is a folder";
+    // A folder, a pipe or a device is no settings file (and reading a pipe would wait forever).
+    if (!fs::is_regular_file(path, ec)) {
+        why = "not a regular file";
         return tsettingsread::broken;
     }
     std::ifstream in(path, std::ios::binary);

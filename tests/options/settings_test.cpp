@@ -153,6 +153,18 @@ TEST_F(SettingsTest, BrokenFileIsToldInOneLineGivesTheDefaultsAndIsLeftAlone) {
     }
 }
 
+TEST_F(SettingsTest, AFolderOrAPipeInPlaceOfTheFileIsBrokenAndNeverWaitedOn) {
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    tsettings s;
+    std::string why;
+    EXPECT_EQ(readsettings(file.string(), s, why), tsettingsread::broken);
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(readsettings(file.string(), s, why), tsettingsread::broken);
+    EXPECT_EQ(s, tsettings{});
+}
+
 TEST_F(SettingsTest, BrokenFileIsReplacedOnlyWhenASettingChanges) {
     writeini("display = sideways\n");
     tsettingsstore store(file.string(), errlog);

@@ -74,7 +74,24 @@ waitexit $! 20
 grep -qx "File 'Dorvel.stf' not found." "$scratch/own.err" || fail "player's file: message was '$(cat "$scratch/own.err")'"
 [ "$(cat "$work/Dorvel.stf")" = "not an archive" ] || fail "player's file was replaced"
 
-# 4. The game binary itself missing: the launcher says so and fails.
+# 4. A relative --data folder is taken from where the player started, not from the game's folder:
+#    the only main archive is in "my data" beside the starting directory.
+rm -f "$work/Dorvel.stf"
+mv "$prefix/share/dorvel/Dorvel.stf" "$scratch/Dorvel.stf.away"
+mkdir -p "$scratch/elsewhere/my data"
+ln -s "$scratch/Dorvel.stf.away" "$scratch/elsewhere/my data/Dorvel.stf"
+dorvel --data "my data" 2>"$scratch/data.err" &
+pid=$!
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "relative --data: the game ended: $(cat "$scratch/data.err")"
+kill -TERM "$pid" 2>/dev/null
+waitexit "$pid" 20
+[ "$code" = 0 ] || fail "relative --data: exit code '$code': $(cat "$scratch/data.err")"
+[ "$(ls -A "$scratch/elsewhere/my data")" = Dorvel.stf ] || fail "relative --data: the game wrote beside the archive"
+mv "$scratch/Dorvel.stf.away" "$prefix/share/dorvel/Dorvel.stf"
+rm -rf "$scratch/elsewhere/my data"
+
+# 5. The game binary itself missing: the launcher says so and fails.
 rm "$prefix/libexec/dorvel/dorvel"
 if out=$(dorvel 2>&1); then fail "missing game binary: launcher succeeded"; fi
 case "$out" in *"the game is missing"*) ;; *) fail "missing game binary: said '$out'" ;; esac
