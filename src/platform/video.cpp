@@ -133,6 +133,7 @@ bool forcedpacing = false;
 bool forcedsmooth = false;
 bool wantvsync = true;
 std::optional<PresentPath> forcedpath;
+bool forcedtiming = false;
 std::function<void()> presenthook;
 double simulatedhz = 0;
 bool recording = false;
@@ -301,7 +302,7 @@ void settlevsync(Video& v) {
     setrenderervsync(v, wantvsync && v.refreshhz > 0 && !v.headless);
 }
 
-bool timingpaths(const Video& v) { return !v.headless && !forcedpath; }
+bool timingpaths(const Video& v) { return (!v.headless || forcedtiming) && !forcedpath; }
 
 void startprobe(Video& v) {
     v.probeleft = probepresents;
@@ -390,7 +391,7 @@ void writelog(Video& v, const PresentRecord& rec) {
 
 // Draws and presents the frame in force in the palette in force, and logs it.
 void present(Video& v) {
-    const uint64_t begin = realclock().now();
+    const uint64_t begin = clock().now();
     if (timingpaths(v)) {
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(v.renderer.get(), &ow, &oh);
@@ -404,17 +405,18 @@ void present(Video& v) {
     }
     render(v);
     SDL_RenderPresent(v.renderer.get());
-    if (v.probeleft > 0) {
-        v.probecosts.push_back(realclock().now() - begin);
-        if (--v.probeleft == 0)
-            decidepath(v);
-    }
     if (presenthook)
         presenthook();
+    const uint64_t cost = clock().now() - begin;
     v.shownframe = v.frameid;
     v.shownpalette = v.paletteid;
     v.plainpending = false;
     writelog(v, PresentRecord{clock().now(), v.frameid, v.paletteid});
+    if (v.probeleft > 0) {
+        v.probecosts.push_back(cost);
+        if (--v.probeleft == 0)
+            decidepath(v);
+    }
 }
 
 // Presents the pair in force in slot j: waits for the slot (less the lead to its vertical blank).
@@ -655,6 +657,8 @@ void forcepresentpath(std::optional<PresentPath> path) {
 }
 
 void setsmoothscaling(bool on) { forcedsmooth = on; }
+
+void setpathtiming(bool on) { forcedtiming = on; }
 
 void windowtoframe(int32_t wx, int32_t wy, int32_t& fx, int32_t& fy) {
     if (!video) {

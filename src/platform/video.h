@@ -62,6 +62,9 @@ PresentPath presentpath();
 void forcepresentpath(std::optional<PresentPath> path);
 // The smooth path is forced on a software renderer too (tests of that path).
 void setsmoothscaling(bool on);
+// Tests: time the paths under the dummy driver too (on the test clock, a present hook's time counting
+// as the present's cost).
+void setpathtiming(bool on);
 
 // Where the frame lands in an output of outw × outh pixels: the largest rectangle of the frame's
 // aspect that fits, centred, the rest left as black bars.

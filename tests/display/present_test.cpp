@@ -71,6 +71,7 @@ protected:
         plat::setpresentclock(nullptr);
         plat::setpresentrecording(false);
         plat::setvsync(true);
+        plat::setpathtiming(false);
     }
     const std::vector<plat::PresentRecord>& log() { return plat::presentlog(); }
 
@@ -257,6 +258,40 @@ TEST_F(Present, SlowPresentsKeepTheGameSpeed) {
     EXPECT_LT(log().size(), 600u);
     for (size_t i = 1; i < log().size(); ++i)
         EXPECT_GE(log()[i].us - log()[i - 1].us, 25'000u);
+}
+
+// The first presents are timed: a path whose presents take more than half a slot gives way to a
+// cheaper one (here the dummy driver's renderer stands for a software GL that calls itself
+// accelerated, and SDL's software renderer is cheaper); a path that fits stays.
+TEST_F(Present, ADearPathGivesWayToACheaperOne) {
+    struct Case {
+        uint64_t plaincost, softwarecost;
+        plat::PresentPath want;
+    };
+    for (const Case c : {Case{12'000, 3'000, plat::PresentPath::software}, Case{2'000, 1'000, plat::PresentPath::plain},
+                         Case{12'000, 20'000, plat::PresentPath::plain}}) {
+        SCOPED_TRACE(c.plaincost);
+        closedisplay();
+        plat::setpathtiming(true);
+        ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+        plat::setpresenthook([&] {
+            clock.t += plat::presentpath() == plat::PresentPath::software ? c.softwarecost : c.plaincost;
+        });
+        plat::setpresentrecording(true);
+        EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
+        clearsprite(backbuffer, 5);
+        setpalette(tinted(1));
+        for (int f = 0; f < 15; ++f)
+            flip();
+        EXPECT_EQ(plat::presentpath(), c.want);
+        // Presents slower than a slot leave a frame out now and then, while that path is tried.
+        ASSERT_GE(log().size(), 13u);
+        EXPECT_EQ(log().back().frame, log().front().frame + 14);
+        int32_t w = 0, h = 0;
+        const auto screen = plat::readscreen(w, h);
+        ASSERT_FALSE(screen.empty());
+        EXPECT_EQ(screen[static_cast<size_t>(h / 2) * w + w / 2], rgb(tinted(1)[5]));
+    }
 }
 
 TEST(PresentLog, EveryPresentIsAppendedToTheNamedFile) {
