@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include <pwd.h>
 #include <strings.h>
@@ -81,6 +82,50 @@ int onpair(void* user, const char* /*section*/, const char* name, const char* va
         p.why = std::string("bad value '") + value + "' for " + name;
     return ok ? 1 : 0;
 }
+
+// A new file beside `target`, open for writing; closed and removed when it goes unless it was
+// renamed over the target.
+class tempfile {
+public:
+    explicit tempfile(const fs::path& target) : path_(target.string() + ".XXXXXX") {
+        fd_ = mkstemp(path_.data());
+        made_ = fd_ >= 0;
+    }
+    ~tempfile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (made_ && !renamed_)
+            ::unlink(path_.c_str());
+    }
+    tempfile(const tempfile&) = delete;
+    tempfile& operator=(const tempfile&) = delete;
+
+    bool made() const { return made_; }
+    bool write(const std::string& text) {
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    // On disk in full, closed, then renamed over the target in one step.
+    bool commit(const fs::path& target) {
+        bool ok = fchmod(fd_, 0644) == 0 && fsync(fd_) == 0;
+        ok = ::close(std::exchange(fd_, -1)) == 0 && ok;
+        renamed_ = ok && std::rename(path_.c_str(), target.c_str()) == 0;
+        return renamed_;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool made_ = false;
+    bool renamed_ = false;
+};
 
 std::string homedir() {
     if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0')
@@ -193,28 +238,13 @@ bool writesettings(const std::string& path, const tsettings& settings, std::stri
         why = target.parent_path().string() + ": " + ec.message();
         return false;
     }
-    const std::string text = formatsettings(settings);
-    std::string temp = target.string() + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
+    tempfile temp(target);
+    if (!temp.made()) {
         why = target.parent_path().string() + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (!temp.write(formatsettings(settings)) || !temp.commit(target)) {
         why = target.string() + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
         return false;
     }
     return true;

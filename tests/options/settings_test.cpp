@@ -227,6 +227,19 @@ TEST_F(SettingsTest, WriteReplacesTheFileThroughARenameAndLeavesNoTemporaryFile)
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(SettingsTest, AWriteThatFailsLeavesNoTemporaryFileBehind) {
+    fs::create_directories(file);  // a folder where the file should go: the rename is refused
+    std::string why;
+    EXPECT_FALSE(writesettings(file.string(), tsettings{}, why));
+    EXPECT_NE(why.find(file.string()), std::string::npos) << why;
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(file.parent_path())) {
+        ++entries;
+        EXPECT_EQ(e.path(), file);
+    }
+    EXPECT_EQ(entries, 1);
+}
+
 TEST_F(SettingsTest, ASettingsFileThatLinksElsewhereIsWrittenWhereItLives) {
     fs::create_directories(dir / "dotfiles");
     spit(dir / "dotfiles" / "dorvel.ini", "display = fullscreen\n");
