@@ -162,7 +162,7 @@ MUTANTS = [
            "if (cached != nullptr && cached->buffer) {",
            r"^sound\.", "a repeated effect cuts itself off instead of overlapping"),
     mutant("extras-track-ignored", "src/sound/music.cpp",
-           "    if (plat::fileexists(extrasarchive)) {", "    if (false) {",
+           "        if (plat::fileexists(archivepath(extrasarchive))) {", "        if (false) {",
            r"^sound\.GameMusic", "the main track plays although the extras archive has its own"),
 
     # ---- the platform --------------------------------------------------------------------------------
