@@ -42,10 +42,18 @@ constexpr uint64_t slotus = microseconds / framerate;  // 16 666 µs, for compar
 // A frame this far behind its slot starts a new grid: more than two whole frames.
 constexpr uint64_t stallus = 2 * microseconds / framerate;
 
-// Timing a path: this many presents after set-up or a change of output size, the first not counted.
-constexpr int32_t probepresents = 5;
+// Timing a path: this many presents, the first not counted (it may build textures or shaders).
+constexpr int32_t probepresents = 6;
+// Presents left alone before timing: right after set-up the window is still going full screen and
+// the game is loading; after a change of output size the window manager is still at work.
+constexpr int32_t warmupatopen = 40;
+constexpr int32_t warmupafterresize = 10;
 // A path whose presents take longer than half a slot leaves too little for the game and the rest.
 constexpr uint64_t presentbudgetus = slotus / 2;
+// While the game runs on the timer, the path's presents are watched in runs of this many.
+constexpr size_t watchpresents = 60;
+// SDL's software renderer replaces GL only when clearly cheaper (to 7/10 of its cost or less).
+constexpr uint64_t softwaregainnum = 7, softwaregainden = 10;
 // The present log file is flushed at least this often.
 constexpr uint64_t logflushus = microseconds / 2;
 
@@ -117,9 +125,14 @@ struct Video {
     int64_t last = -1;  // the slot of the last present (or dropped frame)
 
     // Timing of the path in use.
-    int32_t probeleft = 0;
+    enum class Trial { none, base, smooth, software };
+    Trial trial = Trial::none;  // the path being timed
+    int32_t warmup = 0;         // presents to go before timing starts
+    int32_t probeleft = 0;      // timed presents to go
     std::vector<uint64_t> probecosts;
-    std::array<uint64_t, 3> pathcost{};  // median present cost per path, 0 = not measured
+    uint64_t basecost = 0;  // the GL renderer's plain path, when software is tried
+    bool softwarelost = false;  // software was tried at this output size and was not cheaper
+    std::vector<uint64_t> watchcosts;  // presents since the path was chosen (timer pacing only)
     int32_t probedw = 0, probedh = 0;
     bool vsyncon = false;  // the renderer presents on vertical blank
     int32_t refreshhz = 0;  // the display's refresh rate, 0 unknown
@@ -304,7 +317,18 @@ void settlevsync(Video& v) {
 
 bool timingpaths(const Video& v) { return (!v.headless || forcedtiming) && !forcedpath; }
 
-void startprobe(Video& v) {
+// Times the plain path (the cheapest GL one) after `warmup` presents, then the paths around it.
+void startprobe(Video& v, int32_t warmup) {
+    v.trial = Video::Trial::base;
+    v.softwarelost = false;
+    v.warmup = warmup;
+    v.probeleft = 0;
+    if (v.path == PresentPath::smooth)
+        v.path = PresentPath::plain;
+}
+
+void timepath(Video& v, Video::Trial trial) {
+    v.trial = trial;
     v.probeleft = probepresents;
     v.probecosts.clear();
     setrenderervsync(v, false);
@@ -351,29 +375,76 @@ bool usepath(Video& v, PresentPath path) {
     return true;
 }
 
-// After the timed presents: keep the path if it fits the budget, otherwise try the next cheaper
-// one; when none fits, the cheapest measured one stays.
-void decidepath(Video& v) {
-    std::vector<uint64_t> costs(v.probecosts.begin() + 1, v.probecosts.end());
+// After the timed presents of a path. The plain path is the base: within the budget, the smooth path
+// is tried on top of it and kept if it fits too; over the budget, SDL's software renderer is tried
+// and kept only if clearly cheaper.
+uint64_t median(std::vector<uint64_t> costs) {
     std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
-    const uint64_t cost = costs[costs.size() / 2];
-    v.pathcost[static_cast<size_t>(v.path)] = cost;
-    if (cost > presentbudgetus && v.path != PresentPath::software) {
-        const PresentPath next = v.path == PresentPath::smooth ? PresentPath::plain : PresentPath::software;
-        if (usepath(v, next)) {
-            startprobe(v);
-            return;
+    return costs[costs.size() / 2];
+}
+
+void decidepath(Video& v) {
+    const uint64_t cost = median(std::vector<uint64_t>(v.probecosts.begin() + 1, v.probecosts.end()));
+    v.watchcosts.clear();
+    const Video::Trial trial = v.trial;
+    v.trial = Video::Trial::none;
+    switch (trial) {
+    case Video::Trial::base:
+        if (cost <= presentbudgetus) {
+            if (v.accelerated && v.targets && v.path == PresentPath::plain) {
+                v.path = PresentPath::smooth;
+                timepath(v, Video::Trial::smooth);
+                return;
+            }
+        } else if (v.path != PresentPath::software) {
+            v.basecost = cost;
+            if (usepath(v, PresentPath::software)) {
+                timepath(v, Video::Trial::software);
+                return;
+            }
+            makerenderer(v, PresentPath::plain);
         }
-        makerenderer(v, PresentPath::plain);
-    } else if (cost > presentbudgetus) {
-        size_t best = static_cast<size_t>(PresentPath::software);
-        for (size_t p = 0; p < v.pathcost.size(); ++p)
-            if (v.pathcost[p] != 0 && v.pathcost[p] < v.pathcost[best])
-                best = p;
-        if (best != static_cast<size_t>(PresentPath::software))
-            makerenderer(v, static_cast<PresentPath>(best));
+        break;
+    case Video::Trial::smooth:
+        if (cost > presentbudgetus)
+            v.path = PresentPath::plain;
+        break;
+    case Video::Trial::software:
+        if (cost * softwaregainden > v.basecost * softwaregainnum) {
+            makerenderer(v, PresentPath::plain);
+            v.softwarelost = true;
+        }
+        break;
+    case Video::Trial::none:
+        break;
     }
     settlevsync(v);
+}
+
+// A path chosen in good times can turn too dear later (a busier machine, a larger window): a run of
+// presents over the budget steps down, from the smooth path to the plain one, and from the plain
+// one to a trial of SDL's software renderer. Presents that wait for a vertical blank are not judged.
+void watchpath(Video& v, uint64_t cost) {
+    if (v.vsyncon || simulatedhz > 0 || v.path == PresentPath::software)
+        return;
+    v.watchcosts.push_back(cost);
+    if (v.watchcosts.size() < watchpresents)
+        return;
+    const uint64_t typical = median(v.watchcosts);
+    v.watchcosts.clear();
+    if (typical <= presentbudgetus)
+        return;
+    if (v.path == PresentPath::smooth) {
+        v.path = PresentPath::plain;
+        return;
+    }
+    if (v.softwarelost)
+        return;  // nothing cheaper to try
+    v.basecost = typical;
+    if (usepath(v, PresentPath::software))
+        timepath(v, Video::Trial::software);
+    else
+        makerenderer(v, PresentPath::plain);
 }
 
 void writelog(Video& v, const PresentRecord& rec) {
@@ -396,12 +467,12 @@ void present(Video& v) {
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(v.renderer.get(), &ow, &oh);
         if (ow != v.probedw || oh != v.probedh) {  // a new output size: time the paths again
+            startprobe(v, v.probedw == 0 ? warmupatopen : warmupafterresize);
             v.probedw = ow;
             v.probedh = oh;
-            if (v.accelerated && v.path == PresentPath::plain && v.targets)
-                v.path = PresentPath::smooth;
-            startprobe(v);
         }
+        if (v.warmup > 0 && --v.warmup == 0)
+            timepath(v, v.trial);
     }
     render(v);
     SDL_RenderPresent(v.renderer.get());
@@ -416,6 +487,8 @@ void present(Video& v) {
         v.probecosts.push_back(cost);
         if (--v.probeleft == 0)
             decidepath(v);
+    } else if (v.trial == Video::Trial::none && timingpaths(v)) {
+        watchpath(v, cost);
     }
 }
 
@@ -516,8 +589,8 @@ bool videoopen(Window* window, int32_t width, int32_t height, bool fullscreen) {
     v->headless = headless();
     v->frame.assign(static_cast<size_t>(width) * height, 0);
     setlut(*v, PaletteEntries{});
-    PresentPath path = forcedpath.value_or(PresentPath::smooth);
-    if (!makerenderer(*v, path))
+    // Without a forced path, the plain one until the paths are timed.
+    if (!makerenderer(*v, forcedpath.value_or(PresentPath::plain)))
         return false;
     if (v->headless || forcedpath)
         settlevsync(*v);
@@ -638,7 +711,7 @@ void setpacing(bool on) {
 
 void setvsync(bool on) {
     wantvsync = on;
-    if (video && video->probeleft == 0)
+    if (video && video->trial == Video::Trial::none)
         settlevsync(*video);
 }
 bool vsyncwanted() { return wantvsync; }
@@ -649,7 +722,8 @@ void forcepresentpath(std::optional<PresentPath> path) {
     forcedpath = path;
     if (!video)
         return;
-    video->probeleft = 0;
+    video->trial = Video::Trial::none;
+    video->warmup = video->probeleft = 0;
     video->probedw = video->probedh = 0;
     if (path)
         usepath(*video, *path);

@@ -260,16 +260,16 @@ TEST_F(Present, SlowPresentsKeepTheGameSpeed) {
         EXPECT_GE(log()[i].us - log()[i - 1].us, 25'000u);
 }
 
-// The first presents are timed: a path whose presents take more than half a slot gives way to a
-// cheaper one (here the dummy driver's renderer stands for a software GL that calls itself
-// accelerated, and SDL's software renderer is cheaper); a path that fits stays.
+// Presents are timed once the game runs: a path whose presents take more than half a slot gives way
+// to one clearly cheaper (here the dummy driver's renderer stands for a software GL that calls
+// itself accelerated, and SDL's software renderer is cheaper); a path that fits stays.
 TEST_F(Present, ADearPathGivesWayToACheaperOne) {
     struct Case {
         uint64_t plaincost, softwarecost;
         plat::PresentPath want;
     };
     for (const Case c : {Case{12'000, 3'000, plat::PresentPath::software}, Case{2'000, 1'000, plat::PresentPath::plain},
-                         Case{12'000, 20'000, plat::PresentPath::plain}}) {
+                         Case{12'000, 20'000, plat::PresentPath::plain}, Case{12'000, 9'000, plat::PresentPath::plain}}) {
         SCOPED_TRACE(c.plaincost);
         closedisplay();
         plat::setpathtiming(true);
@@ -279,19 +279,43 @@ TEST_F(Present, ADearPathGivesWayToACheaperOne) {
         });
         plat::setpresentrecording(true);
         EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
-        clearsprite(backbuffer, 5);
         setpalette(tinted(1));
-        for (int f = 0; f < 15; ++f)
+        for (int f = 0; f < 70; ++f) {  // the first second or so is left alone, then paths are timed
+            clearsprite(backbuffer, 5);
             flip();
+        }
         EXPECT_EQ(plat::presentpath(), c.want);
         // Presents slower than a slot leave a frame out now and then, while that path is tried.
-        ASSERT_GE(log().size(), 13u);
-        EXPECT_EQ(log().back().frame, log().front().frame + 14);
+        ASSERT_GE(log().size(), 66u);
+        EXPECT_EQ(log().back().frame, log().front().frame + 69);
         int32_t w = 0, h = 0;
         const auto screen = plat::readscreen(w, h);
         ASSERT_FALSE(screen.empty());
         EXPECT_EQ(screen[static_cast<size_t>(h / 2) * w + w / 2], rgb(tinted(1)[5]));
     }
+}
+
+// A path that fitted when it was chosen and turns dear later (a busier machine) gives way too.
+TEST_F(Present, APathThatTurnsDearLaterGivesWay) {
+    closedisplay();
+    plat::setpathtiming(true);
+    ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+    uint64_t plaincost = 3'000;
+    plat::setpresenthook([&] { clock.t += plat::presentpath() == plat::PresentPath::software ? 2'000 : plaincost; });
+    setpalette(tinted(1));
+    auto run = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            clearsprite(backbuffer, 5);
+            flip();
+        }
+    };
+    run(70);
+    EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
+    plaincost = 12'000;
+    run(30);
+    EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain) << "one slow present is no reason";
+    run(60);
+    EXPECT_EQ(plat::presentpath(), plat::PresentPath::software);
 }
 
 TEST(PresentLog, EveryPresentIsAppendedToTheNamedFile) {
