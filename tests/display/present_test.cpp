@@ -208,6 +208,7 @@ TEST_F(Present, GameSpeedStaysSixtyOnEveryRefreshRate) {
         double hz;
         size_t maxdropped;  // frames not presented
     };
+    plat::togglefullscreen();  // a window of the frame's own size: quicker presents, same pacing
     for (const Case c : {Case{60, 0}, Case{75, 0}, Case{120, 0}, Case{144, 0}, Case{165, 0}, Case{240, 0},
                          Case{59.94, 2}}) {
         SCOPED_TRACE(c.hz);
