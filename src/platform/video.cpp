@@ -141,7 +141,9 @@ struct Video {
     uint64_t lastflush = 0;
 };
 
-std::unique_ptr<Video> video;
+// Held by a pointer that no static destructor releases: after exit() (a lost display server ends
+// the process that way) nothing may reach SDL through a dead connection. videoclose() releases it.
+std::unique_ptr<Video>& video = *new std::unique_ptr<Video>();
 bool forcedpacing = false;
 bool forcedsmooth = false;
 bool wantvsync = true;
