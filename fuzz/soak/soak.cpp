@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "autopilot.h"
-#include "platform/random.h"
 #include "harness.h"
 #include "shell/dorvelgame.h"
 #include "shell/gamedata.h"
@@ -303,8 +302,9 @@ void startgame(harness::Harness& h, const options& o, uint32_t seed) {
             fs::copy_file(fs::path(o.game) / name, fs::path(h.dir()) / name);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    // Start-up seeds the game's generator from the clock; the harness replaces that seed right after.
+    h.randomseed(seed);
     h.start();
-    plat::randseed(seed);
 }
 
 } // namespace

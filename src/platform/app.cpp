@@ -194,7 +194,7 @@ void Application::dispatch(Form& form, const void* event) {
         }
         return;
     case SDL_KEYDOWN: {
-        uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode);
+        uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0);
         // Alt+Enter belongs to the platform: it switches between full screen and a window.
         if (vk == 13 && (e.key.keysym.mod & KMOD_ALT) != 0) {
             if (e.key.repeat == 0 && mainwindow != nullptr) {
@@ -214,7 +214,7 @@ void Application::dispatch(Form& form, const void* event) {
         return;
     }
     case SDL_KEYUP: {
-        uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode);
+        uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0);
         if (vk == 13 && swallowenter_) {
             swallowenter_ = false;
             return;

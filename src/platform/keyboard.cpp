@@ -15,10 +15,32 @@ std::array<bool, 256>& heldkeys() {
     return held;
 }
 
+// The keypad with NumLock off: Windows' virtual keys for its cursor and editing keys.
+uint16_t keypadwithoutnumlock(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_KP_0: return 45;       // Insert
+    case SDLK_KP_1: return 35;       // End
+    case SDLK_KP_2: return 40;       // Down
+    case SDLK_KP_3: return 34;       // Page Down
+    case SDLK_KP_4: return 37;       // Left
+    case SDLK_KP_5: return 12;       // Clear
+    case SDLK_KP_6: return 39;       // Right
+    case SDLK_KP_7: return 36;       // Home
+    case SDLK_KP_8: return 38;       // Up
+    case SDLK_KP_9: return 33;       // Page Up
+    case SDLK_KP_PERIOD: return 46;  // Delete
+    default: return 0;
+    }
+}
+
 } // namespace
 
-uint16_t virtualkey(int32_t sdlkeycode, int32_t sdlscancode) {
+uint16_t virtualkey(int32_t sdlkeycode, int32_t sdlscancode, bool numlock) {
     const SDL_Keycode k = sdlkeycode;
+    if (!numlock) {
+        if (const uint16_t vk = keypadwithoutnumlock(k))
+            return vk;
+    }
     if (k >= SDLK_a && k <= SDLK_z)
         return static_cast<uint16_t>('A' + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9)
@@ -96,11 +118,12 @@ bool keyisdown(uint8_t vk) {
         return true;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
+    const bool numlock = (SDL_GetModState() & KMOD_NUM) != 0;
     for (int sc = 0; sc < count; ++sc) {
         if (state[sc] == 0)
             continue;
         const auto scancode = static_cast<SDL_Scancode>(sc);
-        if (virtualkey(SDL_GetKeyFromScancode(scancode), scancode) == vk)
+        if (virtualkey(SDL_GetKeyFromScancode(scancode), scancode, numlock) == vk)
             return true;
     }
     return false;

@@ -8,7 +8,10 @@ namespace plat {
 
 // Virtual-key code of an SDL key (its keycode and scancode as plain integers); 0 for a key the game
 // has no code for. Return and keypad Enter are both 13, either Ctrl 17, either Shift 16, either Alt 18.
-uint16_t virtualkey(int32_t sdlkeycode, int32_t sdlscancode);
+// SDL names the keypad's digit keys the same whatever the NumLock state; with NumLock off they are the
+// keypad's cursor keys, as Windows reports them: 4, 8, 6 and 2 are Left, Up, Right and Down (37 … 40),
+// 7 Home, 9 Page Up, 1 End, 3 Page Down, 0 Insert, the point Delete and 5 Clear (12).
+uint16_t virtualkey(int32_t sdlkeycode, int32_t sdlscancode, bool numlock = true);
 
 // The character a window receives as typed for a key, for the keys whose press types a control
 // character (Enter 13, Esc 27, Backspace 8, Tab 9); 0 for every other key.

@@ -25,6 +25,29 @@ void playeffect(const char* name) {
         sounds->playsound(name, 0);
 }
 
+// Rider 1's pictures from "Extras.stf". An "Extras.stf" that is no archive, or that turns out broken
+// while it is read (a directory or a picture running past the end of the file), is treated as a
+// missing one: the rider keeps its own pictures and the game goes on. A picture the archive does not
+// hold is left empty.
+void loadhiddenpictures() {
+    if (!plat::fileexists(archivepath("Extras.stf")))
+        return;
+    tPlayerImage hidden;
+    try {
+        std::unique_ptr<tStuff> extras = tStuff::create(archivepath("Extras.stf"));
+        if (!extras)
+            return;
+        for (int n = 1; n <= 6; ++n)
+            extras->loadpcx(hidden[n - 1], "plovex" + std::to_string(n) + ".pcx", false);
+    } catch (const plat::InOutError&) {
+        freesprites(hidden.data(), static_cast<int32_t>(hidden.size()) - 1);
+        return;
+    }
+    tPlayerImage& images = riderinfo[0].images;
+    freesprites(images.data(), static_cast<int32_t>(images.size()) - 1);
+    images = hidden;
+}
+
 void drawfull(TSprite& picture) { drawsprite(backbuffer, 0, 0, picture, false, 0); }
 
 void drawcentred(TSprite& picture, tpoint at) { drawsprite(backbuffer, at.x, at.y, picture, true, 1); }
@@ -143,16 +166,7 @@ void choice() {
     if (in.typed == hiddencode && !secretmode) {
         secretmode = true;
         playeffect("giggle.wav");
-        if (plat::fileexists(archivepath("Extras.stf"))) {
-            // A file of that name that is no archive leaves the rider's pictures as they were.
-            std::unique_ptr<tStuff> extras = tStuff::create(archivepath("Extras.stf"));
-            if (extras) {
-                tPlayerImage& images = riderinfo[0].images;
-                freesprites(images.data(), static_cast<int32_t>(images.size()) - 1);
-                for (int n = 1; n <= 6; ++n)
-                    extras->loadpcx(images[n - 1], "plovex" + std::to_string(n) + ".pcx", false);
-            }
-        }
+        loadhiddenpictures();
     }
 
     drawcursor();

@@ -1,6 +1,7 @@
 // The five obstacles: creation, per-frame update, squashing, drawing and leaving off the left edge.
 #include "world/obstacles.h"
 
+#include <algorithm>
 #include <span>
 
 #include "display/blit.h"
@@ -25,6 +26,16 @@ bool visible(int32_t sx, int32_t w) { return -w <= sx && sx <= screenwidth + w; 
 bool offleft(int32_t sx, int32_t w) { return sx < -w; }
 
 void drawat(TSprite& pic, int32_t sx, int32_t y) { drawsprite(backbuffer, sx, y, pic, true, 1); }
+
+// The box of an unsquashed quorbin or trash: 8 pixels narrower than its picture, but never negative.
+int32_t narrowed(std::span<const TSprite> set) { return std::max(0, picw(set) - 8); }
+
+// An obstacle whose picture is missing is never seen, so it must not be felt either: it is neither
+// harmful nor squashable and takes no part in collisions, though it moves and leaves as usual.
+void unseenisinert(tobj& o, std::span<const TSprite> set) {
+    if (picw(set) <= 0 || pich(set) <= 0)
+        o.squashable = o.harmful = false;
+}
 } // namespace
 
 // --- tVrell -------------------------------------------------------------------------------------
@@ -36,6 +47,7 @@ tVrell::tVrell(int32_t nx, int32_t ny) {
     y = ny;
     boxw = picw(vrellimages) / 2;
     boxh = pich(vrellimages) / 2;
+    unseenisinert(*this, vrellimages);
 }
 
 void tVrell::draw() {
@@ -55,6 +67,7 @@ tFan::tFan(int32_t nx, int32_t ny) {
     y = ny;
     boxw = picw(fanimages) / 2;
     boxh = pich(fanimages);
+    unseenisinert(*this, fanimages);
 }
 
 void tFan::draw() {
@@ -74,11 +87,12 @@ tQuorbin::tQuorbin(int32_t nx, int32_t ny) {
     y = ny;
     boxw = picw(quorbinimages);
     boxh = pich(quorbinimages);
+    unseenisinert(*this, quorbinimages);
 }
 
 void tQuorbin::calc() {
     if (harmful) {
-        boxw = picw(quorbinimages) - 8;
+        boxw = narrowed(quorbinimages);
         boxh = pich(quorbinimages);
     } else {
         boxw = boxh = 0;
@@ -116,6 +130,7 @@ tTrash::tTrash(int32_t nx, int32_t ny) {
     boxw = picw(trashimages) / 3;
     boxh = pich(trashimages) / 3;
     pic = 1;
+    unseenisinert(*this, trashimages);
 }
 
 void tTrash::calc() {
@@ -127,7 +142,7 @@ void tTrash::calc() {
             objects->addfirst(std::make_unique<tPizza>(x, y - throwdrop));
     }
     if (harmful) {
-        boxw = picw(trashimages) - 8;
+        boxw = narrowed(trashimages);
         boxh = pich(trashimages);
     } else {
         boxw = boxh = 0;
@@ -164,6 +179,7 @@ tPizza::tPizza(int32_t nx, int32_t ny) {
     y = ny;
     boxw = picw(papaimages);
     boxh = pich(papaimages);
+    unseenisinert(*this, papaimages);
 }
 
 void tPizza::calc() {

@@ -1,4 +1,7 @@
 // The `stuffs` tool's commands, run in-process: output, files written and exit codes.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <sstream>
 
 #include "archive/stuff.h"
@@ -114,6 +117,67 @@ TEST_F(Tool, ExtractRefusesNamesThatLeaveTheDirectory) {
     // With an output file given, the stored name does not matter.
     EXPECT_EQ(stuffsrun({"extract", "a.stf", "../ESCAPE", "here.bin"}).code, 0);
     EXPECT_EQ(readtext("here.bin"), "E");
+}
+
+// An archive holding a member named like itself: extracting that member, or any member to a name
+// that is the archive under another spelling or link, is refused and leaves the archive whole.
+TEST_F(Tool, ExtractNeverWritesOntoTheArchiveItReads) {
+    const std::vector<uint8_t> archive = writers::stuff({{"dorvel.stf", bytes("inner")}, {"x", bytes("X")}});
+    writebytes("dorvel.stf", archive);
+    fs::create_hard_link("dorvel.stf", "hard.stf");
+    fs::create_symlink("dorvel.stf", "soft.stf");
+    const std::vector<std::vector<std::string>> cases = {
+        {"extract", "dorvel.stf", "DORVEL.STF"},
+        {"extract", "dorvel.stf", "x", "./dorvel.stf"},
+        {"extract", "dorvel.stf", "x", "hard.stf"},
+        {"extract", "dorvel.stf", "x", "soft.stf"},
+        {"extract", "hard.stf", "x", "dorvel.stf"},
+    };
+    for (const auto& args : cases) {
+        const Outcome o = stuffsrun(args);
+        EXPECT_EQ(o.code, 1) << args.back();
+        EXPECT_EQ(lines(o.err), 1u) << o.err;
+        EXPECT_EQ(readtext("dorvel.stf"), std::string(archive.begin(), archive.end())) << args.back();
+    }
+    // Elsewhere the member named like the archive is extracted as usual.
+    fs::create_directory("sub");
+    ASSERT_EQ(stuffsrun({"extract", "dorvel.stf", "dorvel.stf", "sub/dorvel.stf"}).code, 0);
+    EXPECT_EQ(readtext("sub/dorvel.stf"), "inner");
+}
+
+// A write that fails part way (here: the file size limit) leaves the file it would replace as it was
+// and no temporary file beside it.
+TEST_F(Tool, FailedWriteLeavesTheOldFileWholeAndNothingElse) {
+    writebytes("a.stf", writers::stuff({{"big.bin", std::vector<uint8_t>(20000, 7)}}));
+    writebytes("big.bin", bytes("old contents"));
+    writebytes("old.stf", bytes("old archive"));
+    const struct Case {
+        std::vector<std::string> args;
+        const char* kept;
+        const char* before;
+    } cases[] = {
+        {{"extract", "a.stf", "big.bin"}, "big.bin", "old contents"},
+        {{"pack", "old.stf", "big.bin", "a.stf"}, "old.stf", "old archive"},
+    };
+    for (const Case& c : cases) {
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small{8192, limit.rlim_max};
+        const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const Outcome o = stuffsrun(c.args);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, oldhandler);
+
+        EXPECT_EQ(o.code, 1) << c.args[0];
+        EXPECT_EQ(lines(o.err), 1u) << o.err;
+        EXPECT_EQ(readtext(c.kept), c.before) << c.args[0];
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator("."))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.stf", "big.bin", "old.stf"})) << c.args[0];
+    }
 }
 
 TEST_F(Tool, CheckTellsMembersOutsideTheFileAndBadPictures) {

@@ -13,6 +13,7 @@
 #include "display/palette.h"
 #include "gameassets.h"
 #include "platform/keyboard.h"
+#include "platform/random.h"
 #include "platform/sdlwindow.h"
 #include "platform/video.h"
 #include "shell/dorvelgame.h"
@@ -99,10 +100,9 @@ void Harness::start() {
         messages_.push_back(text);
         openatmessage_.push_back(displayopen);
     });
+    resetprogram();
     plat::application().Reset();
     plat::releaseheldkeys();
-    state = startup;
-    framecount = 0;
     initunits();
     if (!openprogram())
         throw std::runtime_error("harness: SDL's event system did not start");
@@ -113,6 +113,11 @@ plat::LoopPass Harness::pass() {
     if (!started_ || ended_)
         return plat::LoopPass::ended;
     const plat::LoopPass r = plat::application().HandlePass(*DorvelWindow, false);
+    if (!seeded_ && state != startup) {
+        // Start-up has run and seeded the generator from the clock: from here on it repeats.
+        plat::randseed(seed_);
+        seeded_ = true;
+    }
     if (r == plat::LoopPass::ended) {
         closeprogram();
         ended_ = true;

@@ -2,7 +2,9 @@
 // and its idle handler — under SDL's dummy video and audio drivers in a working directory of its own,
 // and feeds it input as SDL events so that input travels the real event path.
 //
-// One program run per process: gtest_discover_tests runs every test in a process of its own.
+// Every run starts from the globals of a fresh process (the shell's resetprogram), so one process
+// may hold many runs, one after the other: a test binary passes run whole as well as one test per
+// process under ctest. The random generator gets a fixed seed once start-up has run, so spawns repeat.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,11 @@ public:
     void writeextras(const std::vector<writers::member>& members);
     void writefile(const std::string& name, const std::vector<uint8_t>& bytes);
 
-    // Unit start-up, the application and the main window, as the program does; runs no frame yet.
+    // The seed the random generator gets right after start-up (which seeds it from the clock).
+    // Before start(); the default is 1.
+    void randomseed(uint32_t seed) { seed_ = seed; }
+    // Every game global as in a fresh process, then unit start-up, the application and the main
+    // window, as the program does; runs no frame yet.
     void start();
     // One pass of the message loop: every queued event is handled, then the idle handler runs once
     // (or, with nothing to run, the pass returns instead of sleeping).
@@ -90,6 +96,8 @@ private:
     std::string olddir_;
     bool started_ = false;
     bool ended_ = false;
+    uint32_t seed_ = 1;
+    bool seeded_ = false;
     std::vector<std::string> messages_;
     std::vector<bool> openatmessage_;
 };

@@ -245,6 +245,12 @@ TEST_F(AppTest, CloseDuringTheIdleHandlerEndsThePassAfterIt) {
 }
 
 TEST_F(AppTest, TerminationSignalsCloseTheMainWindow) {
+    // SDL takes over only signals left at their default; a test started in the background by a
+    // shell inherits SIGINT ignored. Restart SDL with both at their default, as a terminal gives them.
+    TearDown();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    SetUp();
     for (int sig : {SIGTERM, SIGINT}) {
         plat::application().Reset();
         ASSERT_EQ(pass(), plat::LoopPass::idle);

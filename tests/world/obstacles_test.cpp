@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 #include "sound/sound.h"
 #include "world/level.h"
@@ -155,6 +156,43 @@ TEST_F(ObstacleTest, PizzaIsTestedAgainstTheRiderInTheFrameItIsThrown) {
     EXPECT_EQ(pizzas()[0]->x, throwx);  // not moved: the pass that threw it did not visit it
     step();
     EXPECT_EQ(pizzas()[0]->x, throwx - 3);
+}
+
+// An obstacle whose picture set is missing is never drawn, so riding straight through it must not
+// hurt; its box is never negative. The same obstacle with its pictures hurts.
+TEST_F(ObstacleTest, ObstacleWithoutItsPictureCannotHurt) {
+    struct mcase {
+        const char* name;
+        std::span<TSprite> set;
+        std::function<tobj&(int32_t, int32_t)> make;
+    };
+    const mcase cases[] = {
+        {"quorbin", quorbinimages, [](int32_t x, int32_t y) -> tobj& { return put<tQuorbin>(x, y); }},
+        {"trash", trashimages, [](int32_t x, int32_t y) -> tobj& { return put<tTrash>(x, y); }},
+        {"vrell", vrellimages, [](int32_t x, int32_t y) -> tobj& { return put<tVrell>(x, y); }},
+        {"fan", fanimages, [](int32_t x, int32_t y) -> tobj& { return put<tFan>(x, y); }},
+        {"pizza", papaimages, [](int32_t x, int32_t y) -> tobj& { return put<tPizza>(x, y); }},
+    };
+    for (const mcase& c : cases) {
+        for (const bool missing : {false, true}) {
+            TearDown();  // a fresh world with every picture for each run
+            SetUp();
+            if (missing)
+                freesprites(c.set.data(), static_cast<int32_t>(c.set.size()) - 1);
+            auto r = std::make_unique<tPlayer>(riderinfo[1]);
+            tPlayer& p = *r;
+            objects->add(std::move(r));
+            framecount = 40;
+            step();
+            tobj& o = c.make(p.x, p.y);  // on the rider's own centre
+            for (int i = 0; i < 5; ++i) {
+                step();
+                EXPECT_GE(o.boxw, 0) << c.name;
+                EXPECT_GE(o.boxh, 0) << c.name;
+            }
+            EXPECT_EQ(p.health, missing ? 4 : 3) << c.name << (missing ? " without pictures" : " with pictures");
+        }
+    }
 }
 
 TEST_F(ObstacleTest, SquashedTrashThrowsNoMoreButItsPizzaFliesOn) {

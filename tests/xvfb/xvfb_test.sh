@@ -10,7 +10,7 @@ reference=$(realpath "$2")
 gamedir=$(realpath -m "$3")
 
 [ -x /usr/bin/Xvfb ] || { echo "Xvfb is not installed: skipped"; exit 77; }
-for tool in /usr/bin/openbox /usr/bin/xdotool /usr/bin/import /usr/bin/convert /usr/bin/compare; do
+for tool in /usr/bin/openbox /usr/bin/xdotool /usr/bin/xprop /usr/bin/import /usr/bin/convert /usr/bin/compare; do
   [ -x "$tool" ] || { echo "missing $tool"; exit 1; }
 done
 
@@ -44,7 +44,13 @@ for _ in $(seq 100); do /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 && b
 /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
 /usr/bin/openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-sleep 0.5
+# The game's window must be managed from its first map on: wait until the window manager has
+# announced itself on the root window, however long a busy machine takes to start it.
+for _ in $(seq 600); do
+  /usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+/usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
 
 # The archives: the generated game folder when it exists, otherwise a stand-in.
 mkdir -p "$work/game" "$work/ref"
@@ -95,18 +101,22 @@ waitfor() {
 game=$!
 pids+=($game)
 
+# A press and a release that both arrive within one frame are a lost click (the game sees the button
+# up by the time it looks), and a frame may take long on a busy machine: every button and key is held
+# until the screen shows that the game has acted on it, then let go.
 waitfor title "$work/ref/title-a.png" "$work/ref/title-b.png"
 /usr/bin/xdotool mousemove 800 80
-sleep 0.1
-/usr/bin/xdotool mousedown 1; sleep 0.1; /usr/bin/xdotool mouseup 1
+/usr/bin/xdotool mousedown 1
 waitfor choice "$work/ref/choice-a.png" "$work/ref/choice-b.png"
+/usr/bin/xdotool mouseup 1
 /usr/bin/xdotool mousemove 512 672
 waitfor hover "$work/ref/hover-a.png" "$work/ref/hover-b.png"
-/usr/bin/xdotool mousedown 1; sleep 0.1; /usr/bin/xdotool mouseup 1
+/usr/bin/xdotool mousedown 1
 waitfor quitscreen "$work/ref/quit.png"
-/usr/bin/xdotool keydown Escape; sleep 0.1; /usr/bin/xdotool keyup Escape
-
-for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+/usr/bin/xdotool mouseup 1
+/usr/bin/xdotool keydown Escape
+for _ in $(seq 900); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+/usr/bin/xdotool keyup Escape
 kill -0 "$game" 2>/dev/null && fail "the game did not end on Esc"
 wait "$game"
 code=$?

@@ -1,8 +1,15 @@
 // The `stuffs` commands: list the directory, copy a member out, pack files, check members.
 #include "commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -56,6 +63,40 @@ bool safefilename(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// Whether both paths name one file: the same device and inode. False when either does not exist.
+bool samefile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Writes `destination` whole or not at all: the bytes go into a new temporary file beside it, which
+// then replaces the destination in one rename. When anything fails the temporary file is removed and
+// whatever the destination held before is left untouched.
+void replacefile(const std::string& destination, const std::vector<uint8_t>& bytes) {
+    const std::filesystem::path dest(destination);
+    std::string temporary = (dest.parent_path() / ("." + dest.filename().string() + ".stuffs-XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw failure{destination + ": cannot be written (" + std::strerror(errno) + ")"};
+    // mkstemp makes the file private; give it the permissions a newly created file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    try {
+        plat::writefile(temporary, bytes.data(), bytes.size());
+    } catch (const plat::InOutError&) {
+        ::unlink(temporary.c_str());
+        throw failure{destination + ": cannot be written"};
+    }
+    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw failure{destination + ": cannot be written (" + std::strerror(error) + ")"};
+    }
+}
+
 int extract(const std::string& path, const std::string& member, const std::string* outfile, std::ostream& err) {
     std::unique_ptr<tStuff> archive = openarchive(path);
     // Looked up quietly first, so that a mistyped name does not leave an "output.txt" behind.
@@ -75,7 +116,17 @@ int extract(const std::string& path, const std::string& member, const std::strin
             return exitfailed;
         }
     }
-    archive->extractfile(member, destination);
+    // A member named like the archive, or an output file that is the archive under another name,
+    // would overwrite the very file being read.
+    if (samefile(destination, path)) {
+        err << "stuffs: " << destination << ": is the archive itself; give another output file\n";
+        return exitfailed;
+    }
+    archive->selectentry(index);
+    archive->checkmember();  // before allocating: a member can never ask for more than the file holds
+    std::vector<uint8_t> bytes(static_cast<size_t>(archive->membersize));
+    archive->read(bytes.data(), bytes.size());
+    replacefile(destination, bytes);
     return exitok;
 }
 
@@ -118,12 +169,7 @@ int pack(const std::string& path, const std::vector<std::string>& files, std::os
         }
         members.push_back(std::move(m));
     }
-    const std::vector<uint8_t> bytes = writers::stuff(members);
-    try {
-        plat::writefile(path, bytes.data(), bytes.size());
-    } catch (const plat::InOutError&) {
-        throw failure{path + ": cannot be written"};
-    }
+    replacefile(path, writers::stuff(members));
     return exitok;
 }
 
