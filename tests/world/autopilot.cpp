@@ -61,8 +61,8 @@ std::vector<ghost> obstacles() {
 // Right held throughout. Returns the first frame in which the rider is hurt, or 0.
 int32_t simulate(const tPlayer& p, std::vector<ghost> obs, int32_t delay, int32_t hold) {
     rider r{p.screenx, p.altitude, p.velocity, p.speed, p.invulnerable, scrollx, p.x, p.y, p.jumping};
-    const int32_t qw = quorbinimages[0].width - 8, qh = quorbinimages[0].height;
-    const int32_t tw = trashimages[0].width - 8, th = trashimages[0].height;
+    const int32_t qw = std::max(0, quorbinimages[0].width - 8), qh = quorbinimages[0].height;
+    const int32_t tw = std::max(0, trashimages[0].width - 8), th = trashimages[0].height;
     const int32_t pw = papaimages[0].width, ph = papaimages[0].height;
     for (int32_t f = 1; f <= horizon; ++f) {
         const int32_t fc = framecount + f;
