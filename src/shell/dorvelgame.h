@@ -56,6 +56,7 @@ void initunits();      // every module's start-up, in the program's order
 bool openprogram();    // the application and the main window (its FormCreate runs); false without SDL
 void closeprogram();   // the exit routines, newest first, then the window and SDL
 // Every global of the game back to its value in a fresh process: for running the program again in
-// the same process, after closeprogram.
+// the same process, after closeprogram. The player's settings (applysettings) are left alone: they
+// are what the program is started with, not what a run leaves behind.
 void resetprogram();
 int dorvelmain();      // all of it with the message loop in between; always 0
