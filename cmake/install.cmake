@@ -110,13 +110,15 @@ add_dependencies(game desktopfiles)
 if(DORVEL_TESTS AND TARGET dorvel AND TARGET archives)
   add_test(NAME install.launcher
            COMMAND ${CMAKE_SOURCE_DIR}/tools/launcher/test_launcher.sh ${CMAKE_BINARY_DIR})
+  # Every `cmake --install` of this build writes the desktop entry and the install manifest into the
+  # build folder: two at once would overwrite each other's, so the install tests take turns.
   set_tests_properties(install.launcher PROPERTIES
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" TIMEOUT 120)
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" TIMEOUT 120 RESOURCE_LOCK build-install)
 endif()
 
 # Installs into a scratch prefix and validates what desktops and software centres read.
 if(DORVEL_TESTS AND TARGET dorvel AND TARGET archives)
   add_test(NAME install.desktop COMMAND ${CMAKE_SOURCE_DIR}/dist/test_install.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install.desktop PROPERTIES
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" TIMEOUT 120)
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" TIMEOUT 120 RESOURCE_LOCK build-install)
 endif()
