@@ -155,6 +155,7 @@ double tilt(int v) {
 bool gamepadstart() {
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0)
         return true;
+    (void)running();  // SDL went down since the last start: forget the pads it closed
     return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
