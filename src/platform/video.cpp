@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -64,25 +65,25 @@ public:
         const uint64_t c = SDL_GetPerformanceCounter();
         return static_cast<uint64_t>(static_cast<unsigned __int128>(c - epoch_) * microseconds / freq_);
     }
-    // Sleeps for most of the wait and spins at most the last half millisecond.
+    // Sleeps: waking a few tens of microseconds late is nothing against a 16.7 ms slot, and spinning
+    // for the last stretch would cost a share of a core for no visible gain.
     void waituntil(uint64_t t) override {
-        const uint64_t n = now();
-        if (n >= t)
-            return;
-        constexpr uint64_t spinus = 500;
-        if (t - n > spinus)
-            std::this_thread::sleep_for(std::chrono::microseconds(t - n - spinus));
-        while (now() < t) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
+        for (uint64_t n = now(); n < t; n = now())
+            std::this_thread::sleep_for(std::chrono::microseconds(t - n));
     }
 
 private:
     uint64_t freq_ = SDL_GetPerformanceFrequency();
     uint64_t epoch_ = SDL_GetPerformanceCounter();
 };
+
+// CPU time of the whole process in microseconds: a software GL renders in threads of its own, often
+// after the present has returned, so only this tells what a path really costs there.
+uint64_t processcpuus() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * microseconds + static_cast<uint64_t>(ts.tv_nsec) / 1000;
+}
 
 RealClock& realclock() {
     static RealClock clock;
@@ -134,6 +135,7 @@ struct Video {
     bool softwarelost = false;  // software was tried at this output size and was not cheaper
     std::vector<uint64_t> watchcosts;  // presents since the path was chosen (timer pacing only)
     int32_t probedw = 0, probedh = 0;
+    uint64_t lastcpu = 0;  // process CPU time at the last present
     bool vsyncon = false;  // the renderer presents on vertical blank
     int32_t refreshhz = 0;  // the display's refresh rate, 0 unknown
 
@@ -284,7 +286,9 @@ void render(Video& v) {
             source = v.prescaled.get();
         }
     }
-    if (vp.x != 0 || vp.y != 0 || vp.w != ow || vp.h != oh) {  // black bars
+    // Black bars. A GL renderer is cleared even without bars: a frame that starts with a clear need
+    // not read back what the buffer held, which costs a software GL dearly.
+    if (vp.x != 0 || vp.y != 0 || vp.w != ow || vp.h != oh || v.accelerated) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
     }
@@ -480,7 +484,15 @@ void present(Video& v) {
     SDL_RenderPresent(v.renderer.get());
     if (presenthook)
         presenthook();
-    const uint64_t cost = clock().now() - begin;
+    // A present's cost: its own time, or the CPU the process spent since the last one when that is
+    // more (the frame's drawing included, which is small beside a software GL's rendering).
+    uint64_t cost = clock().now() - begin;
+    if (testclock == nullptr) {
+        const uint64_t cpu = processcpuus();
+        if (v.lastcpu != 0)
+            cost = std::max(cost, cpu - v.lastcpu);
+        v.lastcpu = cpu;
+    }
     v.shownframe = v.frameid;
     v.shownpalette = v.paletteid;
     v.plainpending = false;

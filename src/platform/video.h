@@ -50,12 +50,15 @@ void setpacing(bool on);
 void setvsync(bool on);
 bool vsyncwanted();
 
-// How a frame is scaled into the window, from the dearest to the cheapest: a nearest-neighbour
-// integer pre-scale with a smooth final step (even pixels at fractional scales), a plain
-// nearest-neighbour stretch, and SDL's software renderer. Renderers that call themselves
-// accelerated can be software GL underneath, so after set-up and after the output size changes
-// the first presents are timed with vsync off, and a path whose presents take more than half a
-// slot gives way to the next one.
+// How a frame is scaled into the window: a nearest-neighbour integer pre-scale with a smooth final
+// step (even pixels at fractional scales), a plain nearest-neighbour stretch, and SDL's software
+// renderer. Renderers that call themselves accelerated can be software GL underneath, so the paths
+// are chosen by what a present costs: its time, or the process's CPU time per frame where that is
+// more (a software GL renders in threads of its own). Once start-up has settled, and after the
+// output size changes, presents are timed with vsync off: the plain path first, then the smooth one
+// on top of it if the plain one costs at most half a slot (kept if it fits too), or SDL's software
+// renderer if the plain one costs more (kept only if clearly cheaper). While the timer paces, a
+// path whose presents keep costing more than half a slot steps down the same way.
 enum class PresentPath { smooth, plain, software };
 PresentPath presentpath();
 // Tests and benchmarks: use this path and skip the timing (nullopt: choose by cost again).
