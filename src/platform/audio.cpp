@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/limiter.h"
+
 namespace plat {
 namespace {
 
@@ -31,19 +33,55 @@ std::atomic<MixCallback> mixcallback{nullptr};
 // written only while it is silent, before it starts.
 std::array<PanGains, maxvoices> voicegains;
 
-void SDLCALL panvoice(int, void* stream, int len, void* udata) {
+// The effects of one mixed block, summed without a limit. SDL_mixer adds voices to the music with
+// a hard clip at full scale, which crackles when a loud effect meets a loud passage; instead every
+// voice is panned and added here, hands SDL_mixer silence, and the post-mix adds this sum to the
+// music and limits the total softly. Only the mixing thread touches these.
+constexpr int maxblockframes = 8192;
+std::array<int32_t, 2 * maxblockframes> effectsum{};
+std::array<int32_t, 2 * maxblockframes> total{};
+bool effectsheld = false;  // some voice added to `effectsum` in this block
+Limiter limiter(devicerate);
+
+void SDLCALL panvoice(int voice, void* stream, int len, void* udata) {
     const auto* g = static_cast<const PanGains*>(udata);
     auto* s = static_cast<int16_t*>(stream);
     const int frames = len / devicebytesperframe;
-    for (int i = 0; i < frames; ++i) {
-        s[2 * i] = static_cast<int16_t>(std::lrintf(s[2 * i] * g->left));
-        s[2 * i + 1] = static_cast<int16_t>(std::lrintf(s[2 * i + 1] * g->right));
+    // The voice's level as SDL_mixer would apply it when adding the voice to the mix.
+    const Mix_Chunk* chunk = Mix_GetChunk(voice);
+    const int volume = (Mix_Volume(voice, -1) * (chunk ? chunk->volume : MIX_MAX_VOLUME)) / MIX_MAX_VOLUME;
+    if (frames > maxblockframes) {  // a block this large never comes; pan it and leave it to SDL_mixer
+        for (int i = 0; i < frames; ++i) {
+            s[2 * i] = static_cast<int16_t>(std::lrintf(s[2 * i] * g->left));
+            s[2 * i + 1] = static_cast<int16_t>(std::lrintf(s[2 * i + 1] * g->right));
+        }
+        return;
     }
+    // A one-shot voice is mixed from the start of the block (it starts on a block boundary and only
+    // its last block is short), so its samples line up with the block from frame 0.
+    for (int i = 0; i < frames; ++i) {
+        const auto left = static_cast<int32_t>(std::lrintf(s[2 * i] * g->left));
+        const auto right = static_cast<int32_t>(std::lrintf(s[2 * i + 1] * g->right));
+        effectsum[2 * i] += left * volume / MIX_MAX_VOLUME;
+        effectsum[2 * i + 1] += right * volume / MIX_MAX_VOLUME;
+    }
+    std::memset(stream, 0, static_cast<size_t>(len));
+    effectsheld = true;
 }
 
-void SDLCALL postmix(void*, Uint8*, int len) {
+void SDLCALL postmix(void*, Uint8* stream, int len) {
+    const int frames = len / devicebytesperframe;
+    if (frames <= maxblockframes) {
+        auto* s = reinterpret_cast<int16_t*>(stream);
+        for (int i = 0; i < 2 * frames; ++i)
+            total[static_cast<size_t>(i)] = s[i] + effectsum[static_cast<size_t>(i)];
+        limiter.run(total.data(), s, frames);
+        if (effectsheld)
+            std::fill_n(effectsum.begin(), 2 * frames, 0);
+        effectsheld = false;
+    }
     if (MixCallback cb = mixcallback.load())
-        cb(len / devicebytesperframe);
+        cb(frames);
 }
 
 int freevoice() {
@@ -98,6 +136,10 @@ void closeaudio() {
     Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The mixing thread has stopped: the next opening starts from silence.
+    limiter.reset();
+    effectsum.fill(0);
+    effectsheld = false;
     ++generation;
 }
 
@@ -223,10 +265,8 @@ void SoundBuffer::play() {
         return;
     const PanGains g = pangains(pan_);
     Mix_UnregisterAllEffects(voice);
-    if (g.left != 1.0f || g.right != 1.0f) {
-        voicegains[static_cast<size_t>(voice)] = g;
-        Mix_RegisterEffect(voice, panvoice, nullptr, &voicegains[static_cast<size_t>(voice)]);
-    }
+    voicegains[static_cast<size_t>(voice)] = g;
+    Mix_RegisterEffect(voice, panvoice, nullptr, &voicegains[static_cast<size_t>(voice)]);
     Mix_VolumeChunk(chunk_.get(), mixvolume(effectspercent));
     if (Mix_PlayChannel(voice, chunk_.get(), 0) == voice)
         channel_ = voice;

@@ -1,6 +1,7 @@
 // The game's five sound effects, synthesised from scratch.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,21 @@ signal ouch();       // the rider hurt: a thud, a crunch and a short falling "ow
 signal splat();      // an obstacle squashed: a wet, squelchy splat
 signal boom();       // a menu click: a short punchy boom
 signal giggle();     // the hidden code: a few "hee-hee" syllables
+
+// Every effect's loudness target by its role: the loudest 300 ms, K-weighted, as the effect sounds
+// played centred on both channels, in LUFS.
+struct effectrole {
+    const char* name;
+    const char* role;
+    double target;
+};
+inline constexpr std::array<effectrole, 5> effectroles{{
+    {"Bonggg.wav", "jump", -14},
+    {"hurt3.wav", "hurt", -14},
+    {"hurt1.wav", "squash", -14},
+    {"BigBoom.wav", "menu click", -14},
+    {"giggle.wav", "hidden code", -14},
+}};
 
 struct wavefile {
     std::string name;

@@ -1,0 +1,224 @@
+// Renders music and effects through the platform's audio device on SDL's disk driver, and mutes MIDI channels.
+#include "audiogen/render.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/audio.h"
+#include "platform/midi.h"
+
+namespace fs = std::filesystem;
+
+namespace audiogen {
+namespace {
+
+void nothing() {}
+
+bool writefile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+uintmax_t sizeof_(const std::string& path) {
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(path, ec);
+    return ec ? 0 : n;
+}
+
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+} // namespace
+
+rendersession::rendersession() {
+    static int serial = 0;
+    dir_ = (fs::temp_directory_path() / ("dorvel-render-" + std::to_string(getpid()) + "-" + std::to_string(serial++)))
+               .string();
+    fs::create_directories(dir_);
+    capture_ = dir_ + "/capture.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture_.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as the synthesiser goes, not in real time
+    ok_ = plat::openaudio();
+    if (!ok_)
+        error_ = "no audio device";
+}
+
+rendersession::~rendersession() {
+    if (ok_)
+        plat::closeaudio();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+std::optional<stereo> rendersession::music(const std::vector<uint8_t>& midi, double seconds, bool fromsound) {
+    if (!ok_)
+        return std::nullopt;
+    const std::string path = dir_ + "/tune.mid";
+    if (!writefile(path, midi)) {
+        error_ = "cannot write " + path;
+        return std::nullopt;
+    }
+    plat::MediaPlayer player(nothing);
+    if (!player.open(path, error_))
+        return std::nullopt;
+    const uintmax_t before = sizeof_(capture_);
+    if (!player.play()) {
+        error_ = player.error();
+        return std::nullopt;
+    }
+    // Whatever the driver wrote before the play is silence; allow some more for the block in
+    // flight, the limiter's delay and the synthesiser's start.
+    const auto wanted = static_cast<uintmax_t>(seconds * plat::devicerate) * plat::devicebytesperframe;
+    const uintmax_t slack = 64 * 1024;
+    for (int waited = 0; sizeof_(capture_) < before + wanted + slack; ++waited) {
+        if (waited > 120000) {
+            error_ = "the music did not play";
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    player.close();
+
+    std::ifstream in(capture_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(before - before % plat::devicebytesperframe));
+    std::vector<int16_t> s((wanted + slack) / 2);
+    in.read(reinterpret_cast<char*>(s.data()), static_cast<std::streamsize>(s.size() * 2));
+    size_t first = 0;
+    while (fromsound && first + 1 < s.size() && s[first] == 0 && s[first + 1] == 0)
+        first += 2;
+    const size_t frames = static_cast<size_t>(seconds * plat::devicerate);
+    if (first / 2 + frames > s.size() / 2) {
+        error_ = "the music started too late";
+        return std::nullopt;
+    }
+    stereo out;
+    out.rate = plat::devicerate;
+    out.left.resize(frames);
+    out.right.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        out.left[i] = s[first + 2 * i] / 32768.0;
+        out.right[i] = s[first + 2 * i + 1] / 32768.0;
+    }
+    return out;
+}
+
+std::optional<stereo> rendersession::effect(const std::vector<uint8_t>& wav) {
+    if (!ok_ || wav.size() < 44)
+        return std::nullopt;
+    const auto le16 = [&](size_t at) { return static_cast<uint16_t>(wav[at] | wav[at + 1] << 8); };
+    const auto le32 = [&](size_t at) { return uint32_t(le16(at)) | uint32_t(le16(at + 2)) << 16; };
+    const auto bytes = static_cast<uint32_t>(wav.size() - 44);
+    auto buffer = plat::SoundBuffer::create(plat::pcmformat(le16(22), le16(24), le32(28)), bytes);
+    if (!buffer) {
+        error_ = "the device refuses the effect";
+        return std::nullopt;
+    }
+    void* region = nullptr;
+    uint32_t length = 0;
+    buffer->lock(&region, &length);
+    std::copy_n(wav.begin() + 44, std::min(length, bytes), static_cast<uint8_t*>(region));
+    buffer->unlock(region, std::min(length, bytes));
+    const auto& dev = buffer->devicesamples();
+    stereo out;
+    out.rate = plat::devicerate;
+    for (size_t i = 0; i + 3 < dev.size(); i += 4) {
+        out.left.push_back(static_cast<int16_t>(dev[i] | dev[i + 1] << 8) / 32768.0);
+        out.right.push_back(static_cast<int16_t>(dev[i + 2] | dev[i + 3] << 8) / 32768.0);
+    }
+    return out;
+}
+
+namespace {
+
+// Walks every event of every track, calling `event(track, status, at)` with the position of the
+// event's first data byte, and `meta(track, type, at, length)` for meta events.
+template <typename Event, typename Meta>
+void walk(const std::vector<uint8_t>& midi, Event event, Meta meta) {
+    size_t pos = 14;
+    int index = 0;
+    while (pos + 8 <= midi.size()) {
+        const bool track = midi[pos] == 'M' && midi[pos + 1] == 'T' && midi[pos + 2] == 'r' && midi[pos + 3] == 'k';
+        const size_t end = std::min(midi.size(), pos + 8 + be32(midi, pos + 4));
+        size_t at = pos + 8;
+        uint8_t status = 0;
+        while (track && at < end) {
+            while (at < end && (midi[at++] & 0x80)) {}  // delta time
+            if (at >= end)
+                break;
+            if (midi[at] & 0x80)
+                status = midi[at++];
+            if (status == 0xFF || status == 0xF0 || status == 0xF7) {  // meta or system exclusive
+                const int type = status == 0xFF && at < end ? midi[at++] : -1;
+                uint32_t length = 0;
+                while (at < end) {
+                    const uint8_t b = midi[at++];
+                    length = length << 7 | (b & 0x7F);
+                    if (!(b & 0x80))
+                        break;
+                }
+                if (type >= 0 && at + length <= end)
+                    meta(index, type, at, length);
+                at += length;
+                status = 0;
+                continue;
+            }
+            if (status == 0)
+                break;  // data without a status: not a file we can read further
+            event(index, status, at);
+            const int kind = status >> 4;
+            at += (kind == 0xC || kind == 0xD) ? 1 : 2;
+        }
+        index += track;
+        pos = end;
+    }
+}
+
+} // namespace
+
+std::optional<double> midiseconds(const std::vector<uint8_t>& midi) {
+    return plat::midilength(midi);
+}
+
+std::vector<uint8_t> keepchannels(const std::vector<uint8_t>& midi, uint32_t keep) {
+    std::vector<uint8_t> out = midi;
+    walk(
+        midi,
+        [&](int, uint8_t status, size_t at) {
+            if (status >> 4 == 0x9 && at + 1 < out.size() && !(keep >> (status & 0x0F) & 1))
+                out[at + 1] = 0;
+        },
+        [](int, int, size_t, uint32_t) {});
+    return out;
+}
+
+std::vector<trackpart> partsof(const std::vector<uint8_t>& midi) {
+    std::vector<trackpart> parts;
+    const auto grow = [&](int index) {
+        if (parts.size() <= static_cast<size_t>(index))
+            parts.resize(static_cast<size_t>(index) + 1);
+    };
+    walk(
+        midi,
+        [&](int index, uint8_t status, size_t at) {
+            grow(index);
+            if (status >> 4 == 0x9 && at + 1 < midi.size() && midi[at + 1] > 0)
+                parts[static_cast<size_t>(index)].channels |= 1u << (status & 0x0F);
+        },
+        [&](int index, int type, size_t at, uint32_t length) {
+            grow(index);
+            if (type == 0x03)
+                parts[static_cast<size_t>(index)].name.assign(midi.begin() + static_cast<long>(at),
+                                                              midi.begin() + static_cast<long>(at + length));
+        });
+    return parts;
+}
+
+} // namespace audiogen
