@@ -126,17 +126,17 @@ void draw(const std::string& path, const std::vector<effectinfo>& effects, const
          "Tunes: 3 s (bright) and 400 ms (dim) loudness; dashed: integrated; red: the restart.",
          11, art::hex(0xA8A8C0));
     // Effects side by side.
-    const double ew = (width - 2.0 * pad - (static_cast<double>(effects.size()) - 1) * 24) / static_cast<double>(effects.size());
+    const double ew = (width - 2.0 * pad - (static_cast<double>(effects.size()) - 1) * 44) / static_cast<double>(effects.size());
     for (size_t i = 0; i < effects.size(); ++i) {
         const effectinfo& e = effects[i];
-        const frame f{pad + static_cast<double>(i) * (ew + 24), 110, ew, 190, 1.0, -50, 0};
+        const frame f{pad + static_cast<double>(i) * (ew + 44), 110, ew, 190, 1.0, -50, 0};
         axes(cr, f, 0.2);
         for (const tuneinfo& t : tunes)
             level(cr, f, t.integrated, art::hex(0x5A8A5A), false);
         level(cr, f, e.target, art::hex(0xF0C040), true);
         trace(cr, f, e.curve, 0.01, 0, art::hex(0x60C8FF), 2);
         char label[96];
-        std::snprintf(label, sizeof label, "%s  %.1f LUFS (target %.0f)", e.name.c_str(), e.loudness, e.target);
+        std::snprintf(label, sizeof label, "%s  %.1f LUFS (target %.1f)", e.name.c_str(), e.loudness, e.target);
         text(cr, f.x, f.y - 10, label, 12);
     }
     text(cr, pad, 338, "green: the tunes' integrated loudness", 10, art::hex(0x7AAA7A));
@@ -232,9 +232,10 @@ int main(int argc, char** argv) {
             for (const tuneinfo& t : tunes) {
                 const auto lead = audiogen::mixcheck::leads(t.sound, t.loopseconds, e.sound);
                 const auto over = audiogen::mixcheck::overloads(t.sound, t.loopseconds, e.sound);
-                std::printf("    over %-11s lead %5.1f / %5.1f / %5.1f dB (worst/median/best); sum over full scale "
-                            "at %4.1f %% of starts, highest %+5.1f dB\n",
-                            t.name.c_str(), lead.worst, lead.median, lead.best, 100 * over.clipshare, over.overdb);
+                std::printf("    over %-11s lead %5.1f %5.1f %5.1f %5.1f %5.1f dB (worst, 10 %%, median, 90 %%, best); "
+                            "sum over full scale at %4.1f %% of starts, highest %+5.1f dB\n",
+                            t.name.c_str(), lead.worst, lead.low, lead.median, lead.high, lead.best, 100 * over.clipshare,
+                            over.overdb);
             }
         }
         fs::create_directories(gallery);

@@ -1,8 +1,10 @@
 // The game's five sound effects: each one is a few oscillators, noise and filters under envelopes.
 #include "audiogen/effects.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "common/writers.h"
 
@@ -49,17 +51,20 @@ constexpr std::array<formant, 3> voweloo{{{400, 100, 1.0}, {900, 140, 0.45}, {29
 } // namespace
 
 signal boing() {
-    // A twanging spring: FM tone whose pitch shoots up and wobbles with a slowing, fading vibrato.
+    // A twanging spring: FM tone whose pitch shoots up and wobbles with a slowing, fading vibrato,
+    // settling on A4, a note at home in both tunes (the tonic of A minor, the fifth of D minor).
     const double length = 0.78;
+    const double settle = 440.0;
+    const double climb = 1.7;  // octaves from the start up to the settling note
     signal s(samplesof(length));
     phasor carrier, wobble;
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / samplerate;
-        double rise = 1.7 * (1 - std::exp(-t / 0.07));
-        double vibdepth = 0.28 * std::exp(-t / 0.30);              // in octaves
+        double rise = climb * (1 - std::exp(-t / 0.07));
+        double vibdepth = 0.28 * std::exp(-t / 0.22);              // in octaves
         double vibrate = 15.0 - 7.0 * t;                             // the spring slows down
         double wob = std::sin(2 * pi * wobble.step(vibrate));
-        double f = 170.0 * std::pow(2.0, rise + vibdepth * wob);
+        double f = settle * std::pow(2.0, rise - climb + vibdepth * wob);
         double ph = carrier.step(f);
         double index = 0.8 + 2.6 * std::exp(-t / 0.12);            // bright twang fading to a purer tone
         double tone = std::sin(2 * pi * ph + index * std::sin(2 * pi * ph));
@@ -71,8 +76,10 @@ signal boing() {
 }
 
 signal ouch() {
-    // A body blow (falling sine thud), a crunchy noise crackle and a short "ow" that falls in pitch.
-    const double length = 0.62;
+    // A body blow (falling sine thud), a crunchy noise crackle and a clear "ow" that falls in pitch.
+    // The voice carries the sound: it is held near full strength for a third of a second, so it
+    // still stands out over the music once the thud has gone.
+    const double length = 0.68;
     signal s(samplesof(length));
     noisesource noise(0xB0B0u);
     biquad crunchfilter;
@@ -82,21 +89,21 @@ signal ouch() {
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / samplerate;
         double thudhz = 55 + 190 * std::exp(-t / 0.035);
-        double bump = std::sin(2 * pi * thud.step(thudhz)) * decay(t, 0.28);
+        double bump = std::sin(2 * pi * thud.step(thudhz)) * decay(t, 0.22);
         // Crackle: noise chopped into random grains, which is what makes it crunch rather than hiss.
         if (i % 90 == 0)
             gate = noise.next() > -0.3 ? 1.0 : 0.15;
-        double crunch = crunchfilter.run(noise.next()) * gate * decay(t, 0.16);
+        double crunch = crunchfilter.run(noise.next()) * gate * decay(t, 0.12);
         double v = 0;
-        double vt = t - 0.05;
+        double vt = t - 0.04;
         if (vt > 0) {
-            double f0 = ramp(vt, {{0, 470}, {0.06, 540}, {0.40, 290}});
-            f0 *= 1 + 0.02 * std::sin(2 * pi * 6.5 * vt);
+            double f0 = ramp(vt, {{0, 470}, {0.06, 560}, {0.45, 300}});
+            f0 *= 1 + 0.025 * std::sin(2 * pi * 6.5 * vt);
             double ph = glottis.step(f0);
-            double amp = ramp(vt, {{0, 0}, {0.03, 1}, {0.22, 0.8}, {0.50, 0}});
-            v = voiced(ph, f0, blend(vowelah, voweloo, std::min(1.0, vt / 0.35))) * amp;
+            double amp = ramp(vt, {{0, 0}, {0.025, 1}, {0.33, 0.85}, {0.58, 0}});
+            v = voiced(ph, f0, blend(vowelah, voweloo, std::min(1.0, vt / 0.40))) * amp;
         }
-        s[i] = 1.0 * bump + 2.2 * crunch + 0.40 * v;
+        s[i] = 0.8 * bump + 1.4 * crunch + 0.9 * v;
     }
     fadeedges(s, fadein, fadeout);
     return s;
@@ -115,11 +122,11 @@ signal splat() {
     std::array<phasor, 4> bloops{};
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / samplerate;
-        double cutoff = 250 + 2600 * std::exp(-t / 0.07);
+        double cutoff = 420 + 2400 * std::exp(-t / 0.09);
         cutoff *= 1 + 0.35 * std::sin(2 * pi * 19 * t) * std::exp(-t / 0.2);
         wet.lowpass(cutoff, 5.0);
         wet2.lowpass(cutoff * 1.1, 0.9);
-        double squelch = wet2.run(wet.run(noise.next())) * decay(t, 0.42);
+        double squelch = wet2.run(wet.run(noise.next())) * ramp(t, {{0, 1}, {0.05, 0.75}, {0.30, 0.45}, {0.5, 0}});
         double low = std::sin(2 * pi * thump.step(48 + 110 * std::exp(-t / 0.04))) * decay(t, 0.2);
         double bub = 0;
         for (size_t b = 0; b < bloops.size(); ++b) {
@@ -138,14 +145,16 @@ signal splat() {
 
 signal boom() {
     // A kick-drum boom: a sine diving from a punchy knock into a deep body, a short bright
-    // attack and a low rumble, saturated for weight.
+    // attack and a low rumble, saturated for weight. A wooden knock between 150 and 300 Hz rides
+    // on the first tenth of a second, so the boom is heard on small speakers that cannot play its body.
     const double length = 0.85;
     signal s(samplesof(length));
     noisesource noise(0xB00Bu);
-    biquad attack, rumble;
+    biquad attack, rumble, knockband;
     attack.lowpass(3500, 0.7);
     rumble.lowpass(160, 0.8);
-    phasor body;
+    knockband.bandpass(220, 2.0);
+    phasor body, knock1, knock2;
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / samplerate;
         double hz = 42 + 150 * std::exp(-t / 0.04);
@@ -153,7 +162,10 @@ signal boom() {
         double n = noise.next();
         double hit = attack.run(n) * decay(t, 0.035);
         double rum = rumble.run(n) * decay(t, 0.6);
-        s[i] = saturate(1.0 * b + 0.5 * hit + 2.0 * rum, 2.2);
+        double knock = (std::sin(2 * pi * knock1.step(185 + 40 * std::exp(-t / 0.02))) +
+                        0.6 * std::sin(2 * pi * knock2.step(262))) * decay(t, 0.16) +
+                       2.5 * knockband.run(n) * decay(t, 0.08);
+        s[i] = saturate(1.0 * b + 0.5 * hit + 2.0 * rum, 2.2) + 0.9 * knock;
     }
     fadeedges(s, fadein, 0.15);
     return s;
@@ -205,8 +217,11 @@ std::vector<wavefile> makeeffects() {
     constexpr std::array<entry, 5> effects{{
         {"Bonggg.wav", boing}, {"hurt3.wav", ouch}, {"hurt1.wav", splat}, {"BigBoom.wav", boom}, {"giggle.wav", giggle}}};
     std::vector<wavefile> out;
-    for (const entry& e : effects)
-        out.push_back({e.name, writers::wave(1, samplerate, 16, topcm16(e.make(), effectpeakdb))});
+    for (const entry& e : effects) {
+        const auto role = std::find_if(effectroles.begin(), effectroles.end(),
+                                       [&](const effectrole& r) { return std::string(r.name) == e.name; });
+        out.push_back({e.name, writers::wave(1, samplerate, 16, loudpcm16(e.make(), role->target, effectceilingdb))});
+    }
     return out;
 }
 

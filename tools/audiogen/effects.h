@@ -24,11 +24,11 @@ struct effectrole {
     double target;
 };
 inline constexpr std::array<effectrole, 5> effectroles{{
-    {"Bonggg.wav", "jump", -14},
-    {"hurt3.wav", "hurt", -14},
-    {"hurt1.wav", "squash", -14},
-    {"BigBoom.wav", "menu click", -14},
-    {"giggle.wav", "hidden code", -14},
+    {"Bonggg.wav", "jump", -13.0},        // heard on every jump: clear, a little over the music
+    {"hurt3.wav", "hurt", -10.5},          // a warning: must read over any passage of the music
+    {"hurt1.wav", "squash", -11.0},       // a reward: just as clear
+    {"BigBoom.wav", "menu click", -12.5}, // over the menu music, not startling
+    {"giggle.wav", "hidden code", -12.5},
 }};
 
 struct wavefile {
@@ -36,8 +36,8 @@ struct wavefile {
     std::vector<uint8_t> bytes;  // a complete WAV file
 };
 
-// Peak level of every effect, in dBFS, safely below the -1 dBFS ceiling.
-inline constexpr double effectpeakdb = -1.5;
+// The limiter ceiling of every effect, in dBFS: no sample of an effect goes above it.
+inline constexpr double effectceilingdb = -1.5;
 
 // Every effect as a 22 050 Hz 16-bit mono WAV, under its archive member name.
 std::vector<wavefile> makeeffects();

@@ -76,6 +76,13 @@ void track::control(uint32_t tick, int channel, int controller, int value) {
                              static_cast<uint8_t>(value)}});
 }
 
+void track::pitchbend(uint32_t tick, int channel, int value) {
+    checkrange(channel, 0, 15, "channel");
+    checkrange(value, 0, 16383, "pitch bend");
+    events.push_back({tick, {static_cast<uint8_t>(0xE0 | channel), static_cast<uint8_t>(value & 0x7F),
+                             static_cast<uint8_t>(value >> 7)}});
+}
+
 void track::note(uint32_t tick, uint32_t length, int channel, int key, int velocity) {
     checkrange(channel, 0, 15, "channel");
     checkrange(key, 0, 127, "key");

@@ -19,6 +19,8 @@ public:
     void timesignature(uint32_t tick, int numerator, int denominator);
     void program(uint32_t tick, int channel, int program);         // channel 0-15, program 0-127
     void control(uint32_t tick, int channel, int controller, int value);
+    // Pitch bend, 0 to 16383 with 8192 the note's own pitch.
+    void pitchbend(uint32_t tick, int channel, int value);
     // A note from `tick` lasting `length` ticks. A note that starts while the same key still sounds
     // on the same channel cuts the earlier one short, so every note-on has exactly one note-off.
     void note(uint32_t tick, uint32_t length, int channel, int key, int velocity);
@@ -28,14 +30,17 @@ public:
 
     size_t notecount() const { return notes.size(); }
 
+    struct noteevent {
+        uint32_t tick, length;
+        uint8_t channel, key, velocity;
+    };
+    // Every note written so far, in the order written (before any cutting).
+    const std::vector<noteevent>& allnotes() const { return notes; }
+
 private:
     struct event {
         uint32_t tick;
         std::vector<uint8_t> bytes;
-    };
-    struct noteevent {
-        uint32_t tick, length;
-        uint8_t channel, key, velocity;
     };
     std::vector<event> events;
     std::vector<noteevent> notes;

@@ -26,7 +26,7 @@ spread leads(const stereo& music, double loopseconds, const stereo& effect) {
     std::sort(all.begin(), all.end());
     if (all.empty())
         return {};
-    return {all.front(), all[all.size() / 2], all.back()};
+    return {all.front(), all[all.size() / 10], all[all.size() / 2], all[all.size() * 9 / 10], all.back()};
 }
 
 overload overloads(const stereo& music, double loopseconds, const stereo& effect) {

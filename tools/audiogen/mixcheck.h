@@ -20,7 +20,7 @@ double effectloudness(const stereo& effect, double* at = nullptr);
 // An effect started every `startstep` over one loop of the music: its loudest `window` minus the
 // music's loudness over the same moment.
 struct spread {
-    double worst = 0, median = 0, best = 0;  // lowest, middle and highest lead in dB
+    double worst = 0, low = 0, median = 0, high = 0, best = 0;  // lowest, 10th, 50th, 90th percentile, highest, in dB
 };
 spread leads(const stereo& music, double loopseconds, const stereo& effect);
 

@@ -11,6 +11,7 @@ namespace audiogen {
 namespace {
 
 constexpr int drumchannel = 9;
+constexpr double pi = 3.14159265358979323846;
 
 int pitchclass(std::string_view& s) {
     if (s.empty())
@@ -40,6 +41,17 @@ uint32_t gated(uint32_t length, double gate) {
 }
 
 } // namespace
+
+int variation(uint32_t tick, int key, int spread) {
+    if (spread <= 0)
+        return 0;
+    // A small integer hash of the note's place: the same note always gets the same offset.
+    uint32_t h = tick * 2654435761u ^ static_cast<uint32_t>(key) * 40503u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return static_cast<int>(h % static_cast<uint32_t>(2 * spread + 1)) - spread;
+}
 
 int keyof(std::string_view name) {
     std::string_view s = name;
@@ -128,7 +140,7 @@ uint32_t melody(midi::track& t, int channel, uint32_t at, std::string_view text,
         std::string_view name = token.substr(0, colon);
         if (name != "r")
             t.note(at + pos, gated(length, gate), channel, keyof(name) + transpose,
-                   clampvelocity(velocity + (accent ? 14 : 0)));
+                   clampvelocity(velocity + (accent ? 14 : 0) + variation(at + pos, keyof(name), 4)));
         pos += length;
     }
     if (pos != static_cast<uint32_t>(bars) * barticks)
@@ -137,21 +149,22 @@ uint32_t melody(midi::track& t, int channel, uint32_t at, std::string_view text,
     return pos;
 }
 
-void pattern(midi::track& t, int channel, uint32_t at, const chord& c, std::string_view text, int low,
-             int velocity, double gate) {
+void pattern(midi::track& t, int channel, uint32_t at, const chord& first, std::string_view text, int low,
+             int velocity, double gate, const chord* second, const chord* next) {
     std::string steps;
     for (char ch : text)
         if (ch != ' ')
             steps += ch;
     if (steps.size() != 16)
         throw std::invalid_argument("score: a pattern bar needs 16 steps: " + std::string(text));
-    std::vector<int> voiced = voicing(c, low);
-    int root = voicing(chord{c.root, {0}}, low).front();
-    auto tone = [&](int interval) { return root + interval; };
     for (size_t i = 0; i < steps.size(); ++i) {
         char ch = steps[i];
         if (ch == '-' || ch == '.')
             continue;
+        const chord& c = second && i >= 8 ? *second : first;
+        std::vector<int> voiced = voicing(c, low);
+        int root = voicing(chord{c.root, {0}}, low).front();
+        auto tone = [&](int interval) { return root + interval; };
         size_t end = i + 1;
         while (end < steps.size() && steps[end] == '-')
             ++end;
@@ -165,6 +178,14 @@ void pattern(midi::track& t, int channel, uint32_t at, const chord& c, std::stri
         case '3': keys = {tone(c.intervals.at(1))}; break;
         case '5': keys = {tone(c.intervals.at(2))}; break;
         case '7': keys = {tone(c.intervals.size() > 3 ? c.intervals[3] : 12)}; break;
+        case 'p':
+            if (next) {
+                int target = voicing(chord{next->root, {0}}, low).front();
+                keys = {target - 1 < low ? target + 11 : target - 1};
+            } else {
+                keys = {tone(c.intervals.at(2))};
+            }
+            break;
         case 'x': keys = voiced; break;
         case 'X': keys = voiced; accent += 14; break;
         default:
@@ -176,7 +197,36 @@ void pattern(midi::track& t, int channel, uint32_t at, const chord& c, std::stri
             throw std::invalid_argument(std::string("score: bad pattern step '") + ch + "'");
         }
         for (int key : keys)
-            t.note(tick, length, channel, key, clampvelocity(velocity + accent));
+            t.note(tick, length, channel, key, clampvelocity(velocity + accent + variation(tick, key, 4)));
+    }
+}
+
+void vibrato(midi::track& t, int channel, uint32_t minlength, double bpm, double hz, double depth) {
+    const double secondspertick = 60.0 / bpm / ppq;
+    const auto every = std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(0.02 / secondspertick)));
+    const std::vector<midi::track::noteevent> notes = t.allnotes();
+    for (const auto& n : notes) {
+        if (n.channel != channel || n.length < minlength)
+            continue;
+        const uint32_t from = n.tick + n.length / 3, end = n.tick + n.length;
+        const double fade = (end - from) / 2.0;
+        for (uint32_t tick = from; tick < end; tick += every) {
+            const double x = tick - from;
+            const double amount = depth * std::min(1.0, x / fade) * std::sin(2 * pi * hz * x * secondspertick);
+            t.pitchbend(tick, channel, std::clamp(8192 + static_cast<int>(std::lround(amount / 2 * 8192)), 0, 16383));
+        }
+        t.pitchbend(end, channel, 8192);
+    }
+}
+
+void echo(const midi::track& from, int channel, midi::track& to, int tochannel, uint32_t delay, double scale,
+          uint32_t loop) {
+    for (const auto& n : from.allnotes()) {
+        if (n.channel != channel)
+            continue;
+        uint32_t tick = (n.tick + delay) % loop;
+        uint32_t length = std::min(n.length, loop - tick);
+        to.note(tick, length, tochannel, n.key, clampvelocity(static_cast<int>(std::lround(n.velocity * scale))));
     }
 }
 
@@ -196,7 +246,8 @@ void drums(midi::track& t, uint32_t at, int key, std::string_view text, int velo
         case '.': continue;
         default: throw std::invalid_argument(std::string("score: bad drum step '") + steps[i] + "'");
         }
-        t.note(at + static_cast<uint32_t>(i) * step, step / 2, drumchannel, key, clampvelocity(v));
+        const uint32_t tick = at + static_cast<uint32_t>(i) * step;
+        t.note(tick, step / 2, drumchannel, key, clampvelocity(v + variation(tick, key, 6)));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audiogen/loudness.h"
+
 namespace audiogen {
 
 int samplesof(double seconds) {
@@ -123,6 +125,61 @@ std::vector<uint8_t> topcm16(const signal& s, double peakdb) {
         out.push_back(static_cast<uint8_t>(bits >> 8));
     }
     return out;
+}
+
+void limit(signal& s, double ceiling) {
+    const size_t ahead = static_cast<size_t>(samplesof(0.002));
+    const double release = 1 - std::exp(-1.0 / (0.05 * samplerate));
+    const size_t n = s.size();
+    // The gain each sample needs, held over the look-ahead, released slowly, then smoothed over the
+    // look-ahead: every gain in the smoothing window of a sample is at most what that sample needs.
+    std::vector<double> held(n + ahead, 1.0);
+    for (size_t i = 0; i < n; ++i) {
+        const double need = std::abs(s[i]) > ceiling ? ceiling / std::abs(s[i]) : 1.0;
+        for (size_t j = i; j < i + ahead; ++j)
+            held[j] = std::min(held[j], need);
+    }
+    std::vector<double> env(n + ahead, 1.0);
+    double e = 1.0;
+    for (size_t i = 0; i < n + ahead; ++i) {
+        e = held[i] < e ? held[i] : e + (held[i] - e) * release;
+        env[i] = e;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        double sum = 0;
+        for (size_t j = i; j < i + ahead; ++j)
+            sum += env[j];
+        s[i] *= std::min(1.0, sum / static_cast<double>(ahead));
+    }
+}
+
+double centredloudness(const signal& s) {
+    return loudness::powerwindows(loudness::weightedpower({s, s}, samplerate), samplerate).loudest(0.3);
+}
+
+std::vector<uint8_t> loudpcm16(signal s, double target, double ceilingdb) {
+    const double ceiling = std::pow(10.0, ceilingdb / 20.0);
+    // Limiting takes some loudness away, so the gain is found by a few rounds of measuring.
+    double gain = std::pow(10.0, (target - centredloudness(s)) / 20.0);
+    signal out;
+    for (int round = 0; round < 8; ++round) {
+        out = s;
+        for (double& v : out)
+            v *= gain;
+        limit(out, ceiling);
+        const double miss = target - centredloudness(out);
+        if (std::abs(miss) < 0.05)
+            break;
+        gain *= std::pow(10.0, miss / 20.0);
+    }
+    std::vector<uint8_t> pcm;
+    pcm.reserve(out.size() * 2);
+    for (double v : out) {
+        const auto bits = static_cast<uint16_t>(static_cast<int16_t>(std::clamp(std::lround(v * 32767.0), -32767L, 32767L)));
+        pcm.push_back(static_cast<uint8_t>(bits & 0xFF));
+        pcm.push_back(static_cast<uint8_t>(bits >> 8));
+    }
+    return pcm;
 }
 
 } // namespace audiogen

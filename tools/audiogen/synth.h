@@ -62,4 +62,16 @@ void fadeedges(signal& s, double in, double out);
 // Scales the signal so that its peak sits at `peakdb` dBFS and converts it to little-endian 16-bit PCM.
 std::vector<uint8_t> topcm16(const signal& s, double peakdb);
 
+// Peak limiter: a gain that never lets a sample pass `ceiling` (linear), reached over a 2 ms look-ahead
+// and released over about 50 ms, so peaks are pressed down without cutting edges into the wave.
+void limit(signal& s, double ceiling);
+
+// Loudness of a mono effect as it sounds played centred on both channels: the loudest 300 ms,
+// K-weighted, in LUFS.
+double centredloudness(const signal& s);
+
+// Scales the signal to `target` LUFS (as `centredloudness` measures it) under a limiter at `ceilingdb`
+// dBFS, and converts it to little-endian 16-bit PCM.
+std::vector<uint8_t> loudpcm16(signal s, double target, double ceilingdb);
+
 } // namespace audiogen

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,8 @@ part newpart(double level, const char* name, int channel, int program, int volum
     p.track.control(0, channel, ccpan, pan);
     p.track.control(0, channel, ccreverb, reverb);
     p.track.control(0, channel, ccchorus, chorus);
+    if (channel != drumchannel)
+        p.track.pitchbend(0, channel, 8192);  // centred again at every restart, whatever a vibrato left
     return p;
 }
 
@@ -53,19 +56,50 @@ uint32_t barat(int bar) {
     return static_cast<uint32_t>(bar) * barticks;
 }
 
-// The chord of every bar of a section, written as symbols.
+// The chords of every bar of a section, written as symbols; a bar of two chords names both,
+// separated by a space ("F Dm"), the second taking the second half of the bar.
 struct section {
     int start;                              // first bar
-    std::vector<std::string_view> chords;   // one chord per bar
+    std::vector<std::string_view> chords;   // one entry per bar
+};
+
+struct barchords {
+    chord first;
+    std::optional<chord> second;
+};
+
+barchords parsebar(std::string_view symbols) {
+    const size_t space = symbols.find(' ');
+    barchords b{chordof(symbols.substr(0, space)), std::nullopt};
+    if (space != std::string_view::npos)
+        b.second = chordof(symbols.substr(space + 1));
+    return b;
+}
+
+// Every section of a tune in order; the chord after the last bar is the first one again, since
+// the tune loops.
+struct chart {
+    std::vector<section> sections;
+    chord after(const section& s, size_t i) const {
+        if (i + 1 < s.chords.size())
+            return parsebar(s.chords[i + 1]).first;
+        for (size_t k = 0; k + 1 < sections.size(); ++k)
+            if (sections[k].start == s.start)
+                return parsebar(sections[k + 1].chords.front()).first;
+        return parsebar(sections.front().chords.front()).first;
+    }
 };
 
 // Writes a one-bar pattern over every bar of a section (the last bar may take its own pattern).
-void accompany(part& p, const section& s, std::string_view bar, int low, int velocity, double gate,
-               std::string_view lastbar = {}) {
+void accompany(part& p, const chart& c, const section& s, std::string_view bar, int low, int velocity,
+               double gate, std::string_view lastbar = {}) {
     for (size_t i = 0; i < s.chords.size(); ++i) {
         bool last = i + 1 == s.chords.size();
-        pattern(p.track, p.channel, barat(s.start + static_cast<int>(i)), chordof(s.chords[i]),
-                last && !lastbar.empty() ? lastbar : bar, low, velocity, gate);
+        const barchords b = parsebar(s.chords[i]);
+        const chord next = c.after(s, i);
+        pattern(p.track, p.channel, barat(s.start + static_cast<int>(i)), b.first,
+                last && !lastbar.empty() ? lastbar : bar, low, velocity, gate, b.second ? &*b.second : nullptr,
+                &next);
     }
 }
 
@@ -99,21 +133,23 @@ std::vector<uint8_t> maintune() {
     // Form (bars): intro 4 | verse 8 | verse again, varied 8 | chorus 8 | bridge 8 | chorus 8 = 44 bars.
     constexpr double bpm = 140;
     constexpr int bars = 44;
-    constexpr double level = 0.65;
-    part lead = newpart(level, "Lead", 0, gm::squarelead, 92, 64, 40, 20);
-    part stabs = newpart(level, "Stabs", 1, gm::polysynth, 70, 44, 50);
+    constexpr double level = 0.59;
+    part lead = newpart(level, "Lead", 0, gm::squarelead, 92, 54, 40, 20);
+    part stabs = newpart(level, "Stabs", 1, gm::polysynth, 88, 40, 50);
     part bass = newpart(level, "Bass", 2, gm::synthbass1, 104, 64, 10);
-    part pad = newpart(level, "Pad", 3, gm::warmpad, 62, 84, 70, 30);
-    part arp = newpart(level, "Arpeggio", 4, gm::epiano2, 64, 90, 60);
+    part pad = newpart(level, "Pad", 3, gm::warmpad, 74, 84, 70, 30);
+    part arp = newpart(level, "Arpeggio", 4, gm::epiano2, 112, 92, 60);
     part brass = newpart(level, "Bridge lead", 5, gm::sawlead, 80, 54, 50, 30);
+    part echoes = newpart(level, "Lead echo", 6, gm::squarelead, 88, 88, 70, 20);
     part kit = newpart(level, "Drums", drumchannel, 0, 108, 64, 30);
 
     const section intro{0, {"Am", "F", "G", "E"}};
-    const section verse{4, {"Am", "F", "G", "Em", "Am", "F", "G", "E"}};
-    const section verse2{12, {"Am", "F", "G", "Em", "Am", "F", "G", "E"}};
-    const section chorus{20, {"F", "G", "C", "Am", "F", "G", "E", "Am"}};
+    const section verse{4, {"Am", "F", "G", "Em", "Am", "F", "G", "E E7"}};
+    const section verse2{12, {"Am", "F", "G", "Em", "Am", "F Dm", "G", "E"}};
+    const section chorus{20, {"F Dm", "G", "C", "Am", "F Am", "G", "Am E", "Am"}};
     const section bridge{28, {"Dm", "Am", "F", "E", "Dm", "Am", "F", "E"}};
-    const section chorus2{36, {"F", "G", "C", "Am", "F", "G", "E", "E"}};
+    const section chorus2{36, {"F Dm", "G", "C", "Am", "F Am", "G", "Am E", "E"}};
+    const chart song{{intro, verse, verse2, chorus, bridge, chorus2}};
 
     // Melody. The verse hook: a leap up to the tonic, a turn, and the same shape a step lower.
     melody(lead.track, 0, barat(0),
@@ -142,47 +178,56 @@ std::vector<uint8_t> maintune() {
            "D6:4 E6:4 F6:8>  E6:4 C6:4 A5:8  A5:2 C6:2 F6:4 E6:4 C6:4  B5:4 G#5:4 B5:4 E6:4",
            88, 8, 0.95);
 
-    // Bass: driving eighths on the roots, octave bounces in the chorus, long notes in the bridge.
-    constexpr std::string_view drive = "R-R-O-R-R-R-5-O-";
-    accompany(bass, intro, drive, 33, 96, 0.8);
-    accompany(bass, verse, drive, 33, 98, 0.8);
-    accompany(bass, verse2, drive, 33, 98, 0.8);
-    accompany(bass, chorus, "R-O-R-O-R-O-R-O-", 33, 100, 0.75);
-    accompany(bass, bridge, "R-----------R-O-", 33, 96, 0.9, "R---R---R-R-5-O-");
-    accompany(bass, chorus2, "R-O-R-O-R-O-R-O-", 33, 100, 0.75, "R-R-R-R-R-R-5-7-");
+    // Long notes sing with a vibrato, and the lead answers itself a dotted eighth later.
+    constexpr uint32_t longnote = 5 * step;
+    echo(lead.track, lead.channel, echoes.track, echoes.channel, 3 * step, 0.8, barat(bars));
+    vibrato(lead.track, lead.channel, longnote, bpm);
+    vibrato(brass.track, brass.channel, longnote, bpm);
+    vibrato(echoes.track, echoes.channel, longnote, bpm);
+
+    // Bass: driving eighths on the roots with an approach note into every new chord, octave bounces
+    // in the chorus, long notes in the bridge.
+    constexpr std::string_view drive = "R-R-O-R-R-R-5-p-";
+    accompany(bass, song, intro, drive, 33, 96, 0.8);
+    accompany(bass, song, verse, drive, 33, 98, 0.8);
+    accompany(bass, song, verse2, "R-R-O-R-R-R-O-p-", 33, 98, 0.8);
+    accompany(bass, song, chorus, "R-O-R-O-R-O-R-p-", 33, 100, 0.75);
+    accompany(bass, song, bridge, "R-----------R-p-", 33, 96, 0.9, "R---R---R-R-5-p-");
+    accompany(bass, song, chorus2, "R-O-R-O-R-O-R-p-", 33, 100, 0.75, "R-R-R-R-R-R-5-7-");
 
     // Chords: off-beat polysynth stabs, and a warm pad where the tune opens up.
     constexpr std::string_view offbeats = "..x-..x-..x-..x-";
-    accompany(stabs, intro, offbeats, 57, 74, 0.7);
-    accompany(stabs, verse, offbeats, 57, 76, 0.7);
-    accompany(stabs, verse2, offbeats, 57, 76, 0.7);
-    accompany(stabs, chorus, "X-..x-..x-..x-x-", 57, 78, 0.7);
-    accompany(stabs, chorus2, "X-..x-..x-..x-x-", 57, 78, 0.7);
-    accompany(pad, chorus, "x---------------", 55, 70, 1.0);
-    accompany(pad, bridge, "x---------------", 55, 76, 1.0);
-    accompany(pad, chorus2, "x---------------", 55, 70, 1.0);
+    accompany(stabs, song, intro, offbeats, 57, 86, 0.7);
+    accompany(stabs, song, verse, offbeats, 57, 88, 0.7);
+    accompany(stabs, song, verse2, "..x-..x-..x-.xx-", 57, 88, 0.7);
+    accompany(stabs, song, chorus, "X-..x-..x-..x-x-", 57, 90, 0.7);
+    accompany(stabs, song, chorus2, "X-..x-..x-..x-x-", 57, 90, 0.7);
+    accompany(pad, song, chorus, "x-------x-------", 55, 76, 1.0);
+    accompany(pad, song, bridge, "x---------------", 55, 82, 1.0);
+    accompany(pad, song, chorus2, "x-------x-------", 55, 76, 1.0);
 
     // Sparkling electric piano arpeggios under the second verse and the bridge.
-    accompany(arp, verse2, "abcdcbabcdcbabcb", 64, 62, 0.6);
-    accompany(arp, bridge, "a.b.c.d.c.b.a.b.", 64, 66, 0.8);
+    accompany(arp, song, verse2, "abcdcbabcdcbabcb", 64, 88, 0.6);
+    accompany(arp, song, bridge, "a.b.c.d.c.b.a.b.", 64, 92, 0.8);
 
     // Drums: a steady rock beat, four on the floor in the choruses, half time in the bridge, and a
-    // fill at the end of every section (the last one leads back into the intro).
+    // fill at the end of every section (the last one leads back into the intro). The hi-hats lean
+    // on the beats and whisper ghost notes between them.
     const std::vector<drumline> beat{{drum::kick, "X.....x.X.....x.", 100},
-                                     {drum::snare, "....X.......X...", 100},
-                                     {drum::closedhat, "x.x.x.x.x.x.x.x.", 72}};
+                                     {drum::snare, "....X.......X..o", 100},
+                                     {drum::closedhat, "X.xoX.x.X.xoX.xo", 72}};
     const std::vector<drumline> disco{{drum::kick, "X...X...X...X...", 104},
                                       {drum::snare, "....X.......X...", 102},
-                                      {drum::closedhat, "x...x...x...x...", 66},
+                                      {drum::closedhat, "X..oX..oX..oX.oo", 66},
                                       {drum::openhat, "..x...x...x...x.", 70}};
     const std::vector<drumline> halftime{{drum::kick, "X.........x.....", 98},
                                          {drum::snare, "........X.......", 100},
-                                         {drum::ride, "x.x.x.x.x.x.x.x.", 70}};
+                                         {drum::ride, "X.x.x.xoX.x.x.xo", 70}};
     const std::vector<drumline> fill{{drum::kick, "X.....x.........", 104},
                                      {drum::snare, "....X...x.xx....", 100},
                                      {drum::hightom, "............xx..", 102},
                                      {drum::lowtom, "..............xx", 106},
-                                     {drum::closedhat, "x.x.x.x.........", 72}};
+                                     {drum::closedhat, "X.xoX.x.........", 72}};
     const std::vector<drumline> build{{drum::kick, "X...X...X...X...", 100},
                                       {drum::snare, "x.x.x.x.xxxxXXXX", 84}};
     groove(kit, 0, 3, beat);
@@ -200,7 +245,7 @@ std::vector<uint8_t> maintune() {
     for (int bar : {0, 4, 12, 20, 28, 36})
         drums(kit.track, barat(bar), drum::crash, "X...............", 100);
 
-    std::vector<part> parts{lead, stabs, bass, pad, arp, brass, kit};
+    std::vector<part> parts{lead, stabs, bass, pad, arp, brass, echoes, kit};
     return finish(bpm, bars, parts, "Dorvel main theme");
 }
 
@@ -208,20 +253,26 @@ std::vector<uint8_t> glimmettune() {
     // Form (bars): intro 4 | theme 8 | lift 8 | music-box interlude 8 | theme again 8 = 36 bars.
     constexpr double bpm = 104;
     constexpr int bars = 36;
-    constexpr double level = 0.85;
-    part flute = newpart(level, "Flute", 0, gm::flute, 96, 60, 70, 20);
+    constexpr double level = 0.70;
+    part flute = newpart(level, "Flute", 0, gm::flute, 96, 56, 70, 20);
     part box = newpart(level, "Music box", 1, gm::musicbox, 84, 80, 80, 20);
     part bass = newpart(level, "Bass", 2, gm::synthbass2, 96, 64, 20);
-    part pad = newpart(level, "Choir pad", 3, gm::choirpad, 66, 50, 90, 40);
-    part arp = newpart(level, "Celesta", 4, gm::celesta, 70, 90, 80, 20);
-    part kit = newpart(level, "Drums", drumchannel, 0, 94, 64, 40);
+    part pad = newpart(level, "Choir pad", 3, gm::choirpad, 74, 50, 90, 40);
+    part arp = newpart(level, "Celesta", 4, gm::celesta, 92, 90, 80, 20);
+    part echoes = newpart(level, "Flute echo", 5, gm::flute, 86, 84, 90, 20);
+    part kit = newpart(level, "Drums", drumchannel, 0, 106, 64, 40);
 
     const section intro{0, {"Dm", "Bbmaj7", "Gm7", "A7"}};
-    const section theme{4, {"Dm", "Bbmaj7", "Gm7", "A7", "Dm", "Bbmaj7", "Em7b5", "A7"}};
-    const section lift{12, {"Bb", "C", "Am", "Dm", "Bb", "C", "A", "A7"}};
+    const section theme{4, {"Dm", "Bbmaj7", "Gm7", "A7", "Dm", "Bbmaj7 Gm7", "Em7b5 A7", "A7"}};
+    const section lift{12, {"Bb", "C", "Am", "Dm", "Bb Gm", "C", "A", "A7"}};
     const section interlude{20, {"Gm", "Dm", "Eb", "A", "Gm", "Dm", "Eb", "A7"}};
-    const section theme2{28, {"Dm", "Bbmaj7", "Gm7", "A7", "Dm", "Bbmaj7", "Em7b5", "A7"}};
+    const section theme2{28, {"Dm", "Bbmaj7", "Gm7", "A7", "Dm", "Bbmaj7 Gm7", "Em7b5 A7", "A7"}};
+    const chart song{{intro, theme, lift, interlude, theme2}};
 
+    // The intro: the music box rings a figure over the full groove, so the restart keeps going.
+    melody(box.track, box.channel, barat(0),
+           "A5:2 D6:2 F6:4 E6:2 D6:2 C#6:4  D6:4 F6:4 Bb6:4 A6:4  G6:4 F6:2 E6:2 D6:4 Bb5:4  C#6:4 E6:4 A6:8", 96, 4,
+           0.9);
     const char* themeline =
         "D5:2 F5:2 A5:4> G5:2 F5:2 E5:2 F5:2  D5:8 C5:2 D5:2 F5:4  G5:2 Bb5:2 A5:4> G5:2 F5:2 D5:2 F5:2  "
         "E5:8 r:2 C#5:2 D5:2 E5:2  A5:2 D6:2 C6:4> A5:2 F5:2 G5:2 A5:2  F5:6 E5:2 D5:4 F5:4  "
@@ -245,52 +296,59 @@ std::vector<uint8_t> glimmettune() {
     melody(flute.track, flute.channel, barat(20),
            "G5:16  F5:16  G5:8 Bb5:8  A5:16  Bb5:16  A5:16  G5:8 Eb5:8  C#5:8 E5:8", 74, 8, 0.97);
 
+    // The flute sings with a vibrato and is echoed a dotted eighth later from the other side.
+    constexpr uint32_t longnote = 5 * step;
+    echo(flute.track, flute.channel, echoes.track, echoes.channel, 3 * step, 0.8, barat(bars));
+    vibrato(flute.track, flute.channel, longnote, bpm, 5.0, 0.3);
+    vibrato(echoes.track, echoes.channel, longnote, bpm, 5.0, 0.3);
+
     // Celesta arpeggios throughout: the sparkle of the piece.
     constexpr std::string_view ripple = "abcdcbabcdcbabcd";
-    accompany(arp, intro, ripple, 62, 70, 0.7);
-    accompany(arp, theme, ripple, 62, 62, 0.7);
-    accompany(arp, lift, "abcbabcbabcbabcb", 62, 58, 0.7);
-    accompany(arp, interlude, "a..b..c.d..c..b.", 62, 66, 0.8);
-    accompany(arp, theme2, ripple, 62, 60, 0.7);
+    accompany(arp, song, intro, ripple, 62, 80, 0.7);
+    accompany(arp, song, theme, ripple, 62, 78, 0.7);
+    accompany(arp, song, lift, "abcbabcbabcbabcb", 62, 76, 0.7);
+    accompany(arp, song, interlude, "a..b..c.d..c..b.", 62, 84, 0.8);
+    accompany(arp, song, theme2, ripple, 62, 78, 0.7);
 
-    // Choir pad under everything, over a bass that starts with soft half notes.
+    // Choir pad under everything, over a bass that walks into every new chord.
     for (const section* s : {&intro, &theme, &lift, &interlude, &theme2})
-        accompany(pad, *s, "x---------------", 53, 64, 1.0);
-    accompany(bass, intro, "R-------R-------", 38, 84, 0.95);
-    accompany(bass, theme, "R-----R-----5-R-", 38, 92, 0.85);
-    accompany(bass, lift, "R-----R---O-5-R-", 38, 94, 0.85);
-    accompany(bass, interlude, "R---------------", 38, 88, 0.95, "R-----R-----5-3-");
-    accompany(bass, theme2, "R-----R-----5-R-", 38, 92, 0.85);
+        accompany(pad, song, *s, "x---------------", 53, 66, 1.0);
+    accompany(bass, song, intro, "R-----R-----5-p-", 38, 90, 0.85);
+    accompany(bass, song, theme, "R-----R-----5-p-", 38, 92, 0.85);
+    accompany(bass, song, lift, "R-----R---O-5-p-", 38, 94, 0.85);
+    accompany(bass, song, interlude, "R-----------R-p-", 38, 88, 0.9, "R-----R-----5-3-");
+    accompany(bass, song, theme2, "R-----R-----5-p-", 38, 92, 0.85);
 
     // Drums: a soft, swaying half-time beat with shaker and triangle; a tom fill leads home.
     const std::vector<drumline> sway{{drum::kick, "X.....x...x.....", 90},
                                      {drum::sidestick, "........x.......", 88},
-                                     {drum::closedhat, "x.o.x.o.x.o.x.o.", 62},
-                                     {drum::shaker, "xoxoxoxoxoxoxoxo", 64}};
+                                     {drum::closedhat, "X.o.x.ooX.o.x.o.", 62},
+                                     {drum::shaker, "XoxoxoxoXoxoxoxo", 64}};
     const std::vector<drumline> lifted{{drum::kick, "X.....x...x.....", 96},
                                        {drum::clap, "....x.......x...", 82},
-                                       {drum::tambourine, "..x...x...x...x.", 60},
-                                       {drum::shaker, "xoxoxoxoxoxoxoxo", 66}};
-    const std::vector<drumline> hush{{drum::kick, "X...............", 84},
-                                     {drum::triangle, "x.......x.......", 64},
-                                     {drum::shaker, "..x...x...x...x.", 56}};
+                                       {drum::tambourine, "..X...x...X...x.", 60},
+                                       {drum::shaker, "XoxoxoxoXoxoxoxo", 66}};
+    const std::vector<drumline> hush{{drum::kick, "X.......x.......", 88},
+                                     {drum::triangle, "X.......x.......", 64},
+                                     {drum::closedhat, "..x.o.x...x.o.x.", 54},
+                                     {drum::shaker, "..X...x...X...x.", 58}};
     const std::vector<drumline> fill{{drum::kick, "X.....x.........", 92},
                                      {drum::sidestick, "........x.......", 88},
                                      {drum::hightom, "........x.x.....", 86},
                                      {drum::midtom, "............x.x.", 90},
                                      {drum::lowtom, "..............x.", 94},
-                                     {drum::shaker, "xoxoxoxo........", 64}};
-    groove(kit, 0, 4, {{drum::shaker, "..x...x...x...x.", 56}, {drum::triangle, "x...............", 60}});
+                                     {drum::shaker, "Xoxoxoxo........", 64}};
+    groove(kit, 0, 4, sway);
     groove(kit, 4, 7, sway);
     groove(kit, 11, 1, fill);
     groove(kit, 12, 8, lifted);
     groove(kit, 20, 8, hush);
     groove(kit, 28, 7, sway);
     groove(kit, 35, 1, fill);
-    for (int bar : {4, 12, 28})
+    for (int bar : {0, 4, 12, 28})
         drums(kit.track, barat(bar), drum::crash, "x...............", 84);
 
-    std::vector<part> parts{flute, box, bass, pad, arp, kit};
+    std::vector<part> parts{flute, box, bass, pad, arp, echoes, kit};
     return finish(bpm, bars, parts, "Glimmet");
 }
 
