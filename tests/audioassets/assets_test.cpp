@@ -111,7 +111,9 @@ TEST_P(effect, HasTheCanonicalHeaderOf16BitMonoAt22050Hz) {
     EXPECT_EQ(b.size() % 2, 0u);
 }
 
-TEST_P(effect, IsShortAndLoudWithoutClipping) {
+TEST_P(effect, IsShortAndStaysUnderTheLimiterCeiling) {
+    // How loud each effect is comes from its role (checked where the device plays it); its samples
+    // never pass the -1.5 dBFS ceiling.
     auto s = samples(GetParam());
     double seconds = static_cast<double>(s.size()) / rate;
     EXPECT_LT(seconds, 1.5);
@@ -119,8 +121,8 @@ TEST_P(effect, IsShortAndLoudWithoutClipping) {
     int peak = 0;
     for (int16_t v : s)
         peak = std::max(peak, std::abs(static_cast<int>(v)));
-    EXPECT_LE(peak, 29204) << "peak above -1 dBFS";  // 32767 * 10^(-1/20)
-    EXPECT_GE(peak, 16422) << "peak below -6 dBFS";
+    EXPECT_LE(peak, 27571) << "peak above -1.5 dBFS";  // 32767 * 10^(-1.5/20)
+    EXPECT_GE(peak, 3277) << "peak below -20 dBFS: hardly a sound";
 }
 
 TEST_P(effect, RisesFromAndFallsToSilenceWithoutAClick) {
@@ -179,7 +181,32 @@ TEST_F(generated, JumpBoingSweepsUpInPitch) {
     EXPECT_GT(later, start * 1.6) << start << " Hz then " << later << " Hz";
 }
 
-TEST_F(generated, MenuBoomIsDeepAndDecays) {
+TEST_F(generated, JumpSettlesOnA) {
+    // A4 belongs to both tunes' keys (A minor and D minor); the old C#5 rubbed against A minor's C.
+    auto s = samples("Bonggg.wav");
+    double settled = pitch(s, rate / 2, rate / 8);  // 500 to 625 ms, past the climb
+    EXPECT_NEAR(settled, 440, 440 * 0.03) << settled << " Hz";
+}
+
+// Share of the energy of the first `n` samples that lies between `lo` and `hi` Hz.
+double bandshare(const std::vector<int16_t>& s, size_t n, double lo, double hi) {
+    double band = 0, total = 0;
+    for (size_t k = 1; k < n / 2; ++k) {
+        double re = 0, im = 0;
+        const double w = 2 * 3.14159265358979323846 * static_cast<double>(k) / static_cast<double>(n);
+        for (size_t i = 0; i < n; ++i) {
+            re += s[i] * std::cos(w * static_cast<double>(i));
+            im += s[i] * std::sin(w * static_cast<double>(i));
+        }
+        const double hz = static_cast<double>(k) * rate / static_cast<double>(n);
+        total += re * re + im * im;
+        if (hz >= lo && hz <= hi)
+            band += re * re + im * im;
+    }
+    return total > 0 ? band / total : 0;
+}
+
+TEST_F(generated, MenuBoomIsDeepDecaysAndKnocksWhereSmallSpeakersPlay) {
     auto s = samples("BigBoom.wav");
     size_t crossings = 0;
     size_t span = rate * 3 / 10;
@@ -188,6 +215,28 @@ TEST_F(generated, MenuBoomIsDeepAndDecays) {
     EXPECT_LT(crossings / 2.0 / 0.3, 150) << "a boom's energy lies below 150 Hz";
     auto env = envelope(s, rate / 20);
     EXPECT_GT(env.front(), env.back() + 30);
+    const double knock = bandshare(s, rate * 15 / 100, 150, 300);
+    EXPECT_GT(knock, 0.15) << "the first 150 ms need a knock between 150 and 300 Hz";
+}
+
+TEST_F(generated, HurtCriesAnOwThatOutlastsTheThud) {
+    // The voice is held: from 150 to 450 ms, after the thud and the crunch, the sound stays within
+    // 3 dB of its loudest 300 ms, and it is voiced at a child's pitch.
+    auto s = samples("hurt3.wav");
+    auto rms = [&](size_t from, size_t n) {
+        double sum = 0;
+        for (size_t i = from; i < from + n && i < s.size(); ++i)
+            sum += double(s[i]) * s[i];
+        return 10 * std::log10(sum / static_cast<double>(n) + 1e-9);
+    };
+    const size_t window = rate * 3 / 10;
+    double loudest = -200;
+    for (size_t at = 0; at + window <= s.size(); at += rate / 100)
+        loudest = std::max(loudest, rms(at, window));
+    EXPECT_GT(rms(rate * 15 / 100, window), loudest - 3);
+    const double voice = pitch(s, rate / 4, 1100);
+    EXPECT_GT(voice, 300);
+    EXPECT_LT(voice, 650);
 }
 
 TEST_F(generated, GiggleHasSeveralVoicedSyllables) {
@@ -323,6 +372,59 @@ TEST_P(tune, StaysInItsKeyAndTheLastBarLeadsHome) {
     ASSERT_LT(lowestlast, 128);
     EXPECT_EQ(lowestfirst % 12, c.tonic) << "the loop starts on the tonic";
     EXPECT_EQ(lowestlast % 12, (c.tonic + 7) % 12) << "and its last bar stands on the dominant";
+}
+
+TEST_P(tune, MovesHatsAccentedAndGhostedLongNotesBendAndTheLeadEchoes) {
+    auto song = load();
+    const uint32_t end = song.tracks[0].endtick;
+    const uint32_t sixteenth = static_cast<uint32_t>(song.division) / 4, bar = 16 * sixteenth;
+    // Hi-hats, ride and shaker: accents and ghost notes, and no two repeats of a bar alike.
+    const std::set<int> hats{42, 46, 51, 70};
+    std::vector<midireader::note> hits, lead;
+    for (const auto& t : song.tracks)
+        for (const auto& n : t.notes) {
+            if (n.channel == 9 && hats.count(n.key))
+                hits.push_back(n);
+            if (n.channel == 0)
+                lead.push_back(n);
+        }
+    ASSERT_FALSE(hits.empty());
+    auto [low, high] = std::minmax_element(hits.begin(), hits.end(),
+                                           [](const auto& a, const auto& b) { return a.velocity < b.velocity; });
+    EXPECT_GE(high->velocity - low->velocity, 40) << "accents and ghost notes";
+    auto barvelocities = [&](uint32_t b) {
+        std::vector<int> v;
+        for (const auto& n : hits)
+            if (n.start / bar == b)
+                v.push_back(n.velocity);
+        return v;
+    };
+    EXPECT_EQ(barvelocities(5).size(), barvelocities(6).size()) << "bars 6 and 7 share their groove";
+    EXPECT_NE(barvelocities(5), barvelocities(6)) << "but not their exact velocities";
+
+    // Vibrato: the lead's channel bends away from the centre and always comes back to it.
+    std::vector<midireader::bend> bends;
+    for (const auto& t : song.tracks)
+        for (const auto& b : t.bends)
+            if (b.channel == 0)
+                bends.push_back(b);
+    ASSERT_FALSE(bends.empty());
+    EXPECT_EQ(bends.front().tick, 0u);
+    EXPECT_EQ(bends.front().value, 8192);
+    EXPECT_EQ(bends.back().value, 8192);
+    EXPECT_TRUE(std::any_of(bends.begin(), bends.end(), [](const auto& b) { return std::abs(b.value - 8192) > 500; }));
+
+    // Echo: every lead note comes again a dotted eighth later, with the same key on another channel.
+    std::set<std::pair<uint32_t, int>> elsewhere;
+    for (const auto& t : song.tracks)
+        for (const auto& n : t.notes)
+            if (n.channel != 0 && n.channel != 9)
+                elsewhere.insert({n.start, n.key});
+    ASSERT_FALSE(lead.empty());
+    size_t echoed = 0;
+    for (const auto& n : lead)
+        echoed += elsewhere.count({(n.start + 3 * sixteenth) % end, n.key});
+    EXPECT_EQ(echoed, lead.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(all, tune, ::testing::ValuesIn(tunes), [](const auto& info) {

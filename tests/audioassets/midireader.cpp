@@ -126,6 +126,8 @@ song parse(const std::vector<uint8_t>& bytes) {
                 throw std::runtime_error("midi: data byte with the high bit set");
             if (kind == 0xC0)
                 info.programs.emplace_back(channel, a);
+            if (kind == 0xE0)
+                info.bends.push_back({tick, channel, a | b << 7});
             if (kind == 0x90 && b > 0) {
                 sounding[{channel, a}].emplace_back(tick, b);
             } else if (kind == 0x80 || (kind == 0x90 && b == 0)) {

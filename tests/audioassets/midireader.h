@@ -13,11 +13,17 @@ struct note {
     int channel, key, velocity;
 };
 
+struct bend {
+    uint32_t tick;
+    int channel, value;  // 0 to 16383, 8192 in the centre
+};
+
 struct trackinfo {
     uint32_t endtick = 0;            // tick of the end-of-track event
     std::vector<note> notes;
     std::vector<std::pair<int, int>> programs;  // (channel, program) in order
     std::vector<int> channels;       // channels used by any channel event
+    std::vector<bend> bends;         // pitch bends in order
 };
 
 struct song {
