@@ -166,7 +166,7 @@ signal boom() {
                         0.6 * std::sin(2 * pi * knock2.step(262))) * decay(t, 0.16) +
                        2.5 * knockband.run(n) * decay(t, 0.08);
         knock *= ramp(t, {{0, 0}, {0.010, 1}});  // struck, not clicked on
-        s[i] = saturate(1.0 * b + 0.5 * hit + 2.0 * rum, 2.2) + 2.0 * knock;
+        s[i] = saturate(1.0 * b + 0.5 * hit + 2.0 * rum, 2.2) + 2.6 * knock;
     }
     fadeedges(s, fadein, 0.15);
     return s;
