@@ -6,16 +6,16 @@
 
 namespace plat {
 
-Limiter::Limiter(int rate) : release_(1.0f - std::exp(-1.0f / (releaseseconds * static_cast<float>(rate)))) {
+Limiter::Limiter(int rate) : release_(1.0 - std::exp(-1.0 / (releaseseconds * static_cast<double>(rate)))) {
     reset();
 }
 
 void Limiter::reset() {
     delayed_.fill(0.0f);
     needed_.fill(1.0f);
-    envelope_.fill(1.0f);
+    envelope_.fill(1.0);
     pos_ = 0;
-    env_ = 1.0f;
+    env_ = 1.0;
     lastgain_ = 1.0f;
 }
 
@@ -27,20 +27,20 @@ void Limiter::run(const int32_t* in, int16_t* out, int frames) {
         delayed_[2 * pos_ + 1] = r;
         needed_[pos_] = peak > ceiling ? ceiling / peak : 1.0f;
         // Hold: the smallest gain any frame of the look-ahead needs. Attack at once, release slowly.
-        const float held = *std::min_element(needed_.begin(), needed_.end());
+        const double held = *std::min_element(needed_.begin(), needed_.end());
         env_ = held < env_ ? held : env_ + (held - env_) * release_;
-        if (held == 1.0f && env_ > 0.9999f)
-            env_ = 1.0f;  // back to exactly unity, so quiet passages pass bit for bit again
+        if (held == 1.0 && env_ > 0.99999)
+            env_ = 1.0;  // back to exactly unity, so quiet passages pass bit for bit again
         envelope_[pos_] = env_;
         pos_ = (pos_ + 1) % lookahead;
         // The slot at `pos_` now holds the oldest frame, the one that leaves the delay line.
         const float outl = delayed_[2 * pos_], outr = delayed_[2 * pos_ + 1];
         // Smooth: the mean of the envelope over the look-ahead. Every value in it is at most what the
         // frame leaving now needed, since that frame has been in the hold for all of them.
-        float sum = 0.0f;
-        for (float e : envelope_)
+        double sum = 0.0;
+        for (double e : envelope_)
             sum += e;
-        const float g = std::min(1.0f, sum / static_cast<float>(lookahead));
+        const auto g = static_cast<float>(std::min(1.0, sum / lookahead));
         lastgain_ = g;
         const auto clamp16 = [](float v) { return static_cast<int16_t>(std::clamp(std::lrint(v), -32768L, 32767L)); };
         out[2 * f] = clamp16(outl * g);

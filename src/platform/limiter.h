@@ -27,12 +27,12 @@ public:
     float gain() const { return lastgain_; }
 
 private:
-    float release_;
+    double release_;
     std::array<float, 2 * lookahead> delayed_{};  // the last `lookahead` input frames
     std::array<float, lookahead> needed_{};       // the gain each of them needs
-    std::array<float, lookahead> envelope_{};     // the held and released gain of the last frames
+    std::array<double, lookahead> envelope_{};    // the held and released gain of the last frames
     int pos_ = 0;
-    float env_ = 1.0f;
+    double env_ = 1.0;  // in double: a slow release in float would stall short of unity
     float lastgain_ = 1.0f;
 };
 

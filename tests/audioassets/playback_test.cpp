@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-constexpr int rate = 22050;
+constexpr int rate = 44100;  // the rate the game opens the device at
 constexpr double seconds = 4;
 
 TEST(playback, MainTuneSoundsThroughTheSoundfont) {

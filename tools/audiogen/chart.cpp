@@ -202,8 +202,11 @@ int main(int argc, char** argv) {
                 throw std::runtime_error(std::string(name) + " is not a MIDI file");
             t.loopseconds = *length;
             auto s = session.music(midi, t.loopseconds + 12);
-            if (!s)
-                throw std::runtime_error(std::string(name) + ": " + session.error());
+            if (!s) {
+                // Without a soundfont or MIDI support the chart still shows the effects.
+                std::fprintf(stderr, "audiochart: %s not charted: %s\n", name, session.error().c_str());
+                continue;
+            }
             t.sound = std::move(*s);
             const audiogen::loudness::powerwindows w(audiogen::mixcheck::power(t.sound), t.sound.rate);
             t.integrated = w.integrated(0, std::lround(t.loopseconds * t.sound.rate));

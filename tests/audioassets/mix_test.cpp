@@ -1,0 +1,260 @@
+// The game's mix as the device plays it (44.1 kHz, the game's own MIDI player and effect conversion,
+// SDL's disk driver): effect loudness by role, the limiter on the final mix, and every tune's balance.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "audiogen/effects.h"
+#include "audiogen/loudness.h"
+#include "audiogen/mixcheck.h"
+#include "audiogen/render.h"
+#include "audiogen/tunes.h"
+#include "common/writers.h"
+#include "platform/audio.h"
+#include "platform/limiter.h"
+#include "platform/midi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+std::vector<uint8_t> effectbytes(const std::string& name) {
+    for (const auto& w : audiogen::makeeffects())
+        if (w.name == name)
+            return w.bytes;
+    return {};
+}
+
+// ---- The limiter on its own -------------------------------------------------------------------
+
+using plat::Limiter;
+
+// Runs a whole signal through a fresh limiter, recording the gain applied to every frame.
+std::vector<int16_t> limited(const std::vector<int32_t>& in, std::vector<float>* gains = nullptr) {
+    Limiter lim;
+    std::vector<int16_t> out(in.size());
+    for (size_t f = 0; f < in.size() / 2; ++f) {
+        lim.run(&in[2 * f], &out[2 * f], 1);
+        if (gains)
+            gains->push_back(lim.gain());
+    }
+    return out;
+}
+
+TEST(limiter, SoundUnderTheCeilingPassesBitForBitOnlyDelayed) {
+    std::vector<int32_t> in;
+    uint32_t x = 12345;
+    for (int f = 0; f < 20000; ++f) {
+        x = x * 1664525u + 1013904223u;
+        const auto v = static_cast<int32_t>(x >> 16) % 32001 - 16000;
+        in.push_back(v * 2);      // up to 32000, the ceiling itself
+        in.push_back(-v);
+    }
+    const auto out = limited(in);
+    for (size_t f = Limiter::delay; f < in.size() / 2; ++f) {
+        ASSERT_EQ(out[2 * f], in[2 * (f - Limiter::delay)]) << "frame " << f;
+        ASSERT_EQ(out[2 * f + 1], in[2 * (f - Limiter::delay) + 1]) << "frame " << f;
+    }
+}
+
+TEST(limiter, MusicAndAnEffectOverFullScaleAreHeldUnderTheCeilingWithoutSteps) {
+    // Music peaking at 0.6 of full scale, then an effect at 0.9 on top for 300 ms: the sum reaches 1.5.
+    constexpr int rate = 44100;
+    std::vector<int32_t> in;
+    for (int f = 0; f < rate * 3 / 2; ++f) {
+        const double t = static_cast<double>(f) / rate;
+        double v = 0.6 * std::sin(2 * 3.14159265 * 220 * t);
+        if (t >= 0.2 && t < 0.5)
+            v += 0.9 * std::sin(2 * 3.14159265 * 660 * t);
+        in.push_back(static_cast<int32_t>(std::lround(v * 32767)));
+        in.push_back(static_cast<int32_t>(std::lround(v * 32767)));
+    }
+    const int32_t loudest = *std::max_element(in.begin(), in.end());
+    ASSERT_GT(loudest, 39000) << "the sum must pass full scale by a good margin";
+    std::vector<float> gains;
+    const auto out = limited(in, &gains);
+    int peak = 0;
+    for (int16_t v : out)
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_LE(peak, static_cast<int>(Limiter::ceiling));
+    EXPECT_GT(peak, 30000) << "limited, not silenced";
+    EXPECT_LE(*std::min_element(gains.begin(), gains.end()), Limiter::ceiling / static_cast<float>(loudest) + 1e-3f);
+    // The gain glides: no step larger than one look-ahead's share of a full swing.
+    float step = 0;
+    for (size_t i = 1; i < gains.size(); ++i)
+        step = std::max(step, std::abs(gains[i] - gains[i - 1]));
+    EXPECT_LE(step, 1.0f / Limiter::lookahead + 1e-4f);
+    // Once the gain has come back, the music passes unchanged again.
+    for (size_t f = rate * 13 / 10; f < static_cast<size_t>(rate) * 3 / 2; ++f)
+        ASSERT_EQ(out[2 * f], in[2 * (f - Limiter::delay)]) << "frame " << f;
+}
+
+// ---- Through the device -----------------------------------------------------------------------
+
+class device : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(soundfont))
+            GTEST_SKIP() << "soundfont not installed: " << soundfont;
+    }
+};
+
+TEST_F(device, MusicAndTwoLoudEffectsTogetherNeverReachFullScale) {
+    // Two effects near full scale over the music: SDL_mixer alone would clip the sum hard.
+    const fs::path dir = fs::temp_directory_path() / ("audioassets-mix-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string capture = (dir / "capture.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    ASSERT_TRUE(plat::openaudio());
+    {
+        const auto midi = audiogen::maintune();
+        std::ofstream((dir / "tune.mid").string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(midi.data()), static_cast<std::streamsize>(midi.size()));
+        plat::MediaPlayer music([] {});
+        std::string error;
+        ASSERT_TRUE(music.open((dir / "tune.mid").string(), error)) << error;
+        ASSERT_TRUE(music.play());
+        // Let the music get going, then two loud tones at once, one of them panned.
+        for (int i = 0; i < 200 && fs::file_size(capture) < 44100 * 4; ++i)
+            SDL_Delay(5);
+        std::vector<std::unique_ptr<plat::SoundBuffer>> tones;
+        for (int pan : {0, -600}) {
+            const uint32_t frames = 22050 / 2;
+            auto b = plat::SoundBuffer::create(plat::pcmformat(1, 22050, 44100), frames * 2);
+            ASSERT_NE(b, nullptr);
+            void* region = nullptr;
+            uint32_t length = 0;
+            ASSERT_TRUE(b->lock(&region, &length));
+            auto* s = static_cast<int16_t*>(region);
+            for (uint32_t i = 0; i < frames; ++i)
+                s[i] = static_cast<int16_t>(std::lround(29000 * std::sin(2 * 3.14159265 * (pan ? 330 : 440) * i / 22050.0)));
+            b->unlock(region, length);
+            b->setpan(pan);
+            tones.push_back(std::move(b));
+        }
+        for (auto& t : tones)
+            t->play();
+        for (int i = 0; i < 400 && (tones[0]->playing() || tones[1]->playing()); ++i)
+            SDL_Delay(5);
+        music.close();
+    }
+    plat::closeaudio();
+    std::ifstream in(capture, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove_all(dir);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        peak = std::max(peak, std::abs(static_cast<int>(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8))));
+    EXPECT_LE(peak, static_cast<int>(Limiter::ceiling)) << "the output reached full scale";
+    EXPECT_GT(peak, 30000) << "the loud moment is missing from the capture";
+}
+
+// Loudness targets by role, for the loudest 300 ms of each effect as the device plays it centred.
+struct rolecase {
+    const char* name;
+    double target;  // LUFS
+};
+
+void PrintTo(const rolecase& c, std::ostream* os) { *os << c.name; }
+
+class effectrole : public device, public ::testing::WithParamInterface<rolecase> {};
+
+TEST_P(effectrole, IsAsLoudAsItsRoleAsks) {
+    audiogen::rendersession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    const auto sound = session.effect(effectbytes(GetParam().name));
+    ASSERT_TRUE(sound) << session.error();
+    EXPECT_NEAR(audiogen::mixcheck::effectloudness(*sound), GetParam().target, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(all, effectrole,
+                         ::testing::Values(rolecase{"Bonggg.wav", -13.0},   // jump
+                                           rolecase{"hurt3.wav", -10.5},    // hurt
+                                           rolecase{"hurt1.wav", -11.0},    // squash
+                                           rolecase{"BigBoom.wav", -12.5},  // menu click
+                                           rolecase{"giggle.wav", -12.5}),  // hidden code
+                         [](const auto& info) {
+                             const std::string n = info.param.name;
+                             return n.substr(0, n.find('.'));
+                         });
+
+// ---- Every tune: balance, restart, and the effects over it -------------------------------------
+
+struct tunecase {
+    const char* name;
+    std::vector<uint8_t> (*make)();
+};
+
+void PrintTo(const tunecase& c, std::ostream* os) { *os << c.name; }
+
+class tunemix : public device, public ::testing::WithParamInterface<tunecase> {};
+
+TEST_P(tunemix, EveryPartIsHeardTheRestartHoldsAndTheEffectsStandOutByRole) {
+    const auto midi = GetParam().make();
+    const auto loop = audiogen::midiseconds(midi);
+    ASSERT_TRUE(loop);
+    audiogen::rendersession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    const auto mix = session.music(midi, *loop + 12);
+    ASSERT_TRUE(mix) << session.error();
+    const audiogen::loudness::powerwindows m(audiogen::mixcheck::power(*mix), mix->rate);
+    const double whole = m.integrated(0, std::lround(*loop * mix->rate));
+    ASSERT_GT(whole, -40) << "the music is (nearly) silent";
+
+    // No composed part more than 12 LU under the mix, each heard on its own.
+    int parts = 0;
+    for (const auto& p : audiogen::partsof(midi)) {
+        if (p.channels == 0)
+            continue;
+        ++parts;
+        const auto solo = session.music(audiogen::keepchannels(midi, p.channels), *loop, false);
+        ASSERT_TRUE(solo) << p.name << ": " << session.error();
+        const double l = audiogen::loudness::powerwindows(audiogen::mixcheck::power(*solo), solo->rate).integrated();
+        EXPECT_GE(l - whole, -12) << p.name << " is buried";
+    }
+    EXPECT_GE(parts, 5);
+
+    // The restart does not sound like the music stopping.
+    EXPECT_LE(audiogen::mixcheck::restartdip(*mix, *loop), 3.0);
+
+    // Over the same 300 ms, the hurt and the squash stand at least 6 dB over the music; the jump,
+    // the menu click and the giggle no more than 10 dB (at the middle of the starting points).
+    struct leadcase {
+        const char* name;
+        double least, most;
+    };
+    for (const leadcase& c : {leadcase{"hurt3.wav", 6, 99}, leadcase{"hurt1.wav", 6, 99},
+                              leadcase{"Bonggg.wav", -99, 10}, leadcase{"BigBoom.wav", -99, 10},
+                              leadcase{"giggle.wav", -99, 10}}) {
+        const auto effect = session.effect(effectbytes(c.name));
+        ASSERT_TRUE(effect) << session.error();
+        const double lead = audiogen::mixcheck::leads(*mix, *loop, *effect).median;
+        EXPECT_GE(lead, c.least) << c.name;
+        EXPECT_LE(lead, c.most) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(all, tunemix,
+                         ::testing::Values(tunecase{"mid.mid", audiogen::maintune},
+                                           tunecase{"glimmet.mid", audiogen::glimmettune}),
+                         [](const auto& info) {
+                             const std::string n = info.param.name;
+                             return n.substr(0, n.find('.'));
+                         });
+
+} // namespace
