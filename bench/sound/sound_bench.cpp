@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "archive/stuff.h"
 #include "common/writers.h"
 #include "platform/audio.h"
+#include "platform/limiter.h"
 #include "platform/midi.h"
 #include "sound/sound.h"
 
@@ -70,6 +72,27 @@ void BM_PlaysoundCacheHit(benchmark::State& state) {
         state.SkipWithError("the effect was loaded again");
 }
 BENCHMARK(BM_PlaysoundCacheHit);
+
+// The limiter on the final mix, for one mixed block of 1024 frames (23 ms of sound) whose sum passes
+// full scale, so it limits all the way. "realtime_share" is the part of the block's own duration
+// the work takes: the mixing thread's budget that the limiter uses.
+void BM_LimiterBlock(benchmark::State& state) {
+    constexpr int frames = 1024;
+    std::vector<int32_t> in(2 * frames);
+    for (int f = 0; f < frames; ++f)
+        in[2 * f] = in[2 * f + 1] = static_cast<int32_t>(45000 * std::sin(f * 0.0627));
+    std::vector<int16_t> out(2 * frames);
+    plat::Limiter limiter;
+    for (auto _ : state) {
+        limiter.run(in.data(), out.data(), frames);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["realtime_share"] = benchmark::Counter(static_cast<double>(frames) / plat::devicerate,
+                                                          benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LimiterBlock);
 
 void BM_PlaysoundMissLoadsHalfASecond(benchmark::State& state) {
     setup();

@@ -137,7 +137,7 @@ void draw(const std::string& path, const std::vector<effectinfo>& effects, const
         trace(cr, f, e.curve, 0.01, 0, art::hex(0x60C8FF), 2);
         char label[96];
         std::snprintf(label, sizeof label, "%s  %.1f LUFS (target %.1f)", e.name.c_str(), e.loudness, e.target);
-        text(cr, f.x, f.y - 10, label, 12);
+        text(cr, f.x, f.y - 10, label, 11);
     }
     text(cr, pad, 338, "green: the tunes' integrated loudness", 10, art::hex(0x7AAA7A));
     // One row per tune.
