@@ -105,7 +105,8 @@ std::vector<uint32_t> readscreen(int32_t& w, int32_t& h);
 // When the environment variable DORVEL_PRESENT_LOG names a file at videoopen, every present also
 // appends the line "<microseconds since start> <frame id> <palette id>" to it (the clock of
 // videoclock(), counting from the process's first use of it). The file is flushed by the first
-// present half a second or more after the last flush, and at videoclose. Game frames per second are the growth of the frame id over time.
+// present half a second or more after the last flush, and at videoclose. Game frames per second
+// are the growth of the frame id over time.
 struct PresentRecord {
     uint64_t us = 0;
     uint64_t frame = 0;
