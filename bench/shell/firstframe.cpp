@@ -1,10 +1,14 @@
 // Helper for the start-up benchmark: the game's own start-up in a fresh process, in the folder
-// given, under SDL's dummy drivers. Writes "f" to stdout when the first picture starts to show (the
-// first palette step of the intro's fade-in: frames before it are black) and "i" when start-up has
-// finished with the intro picture on screen, then ends the program as closing the window would.
+// given, under SDL's dummy drivers, or with "window" in the real window on $DISPLAY with SDL's
+// default renderer. Writes "f" to stdout when the first picture starts to show (the first palette
+// step of the intro's fade-in: frames before it are black) and "i" when start-up has finished with
+// the intro picture fully on screen, then ends the program as closing the window would.
+//   shell_firstframe <folder> [window]
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "display/palette.h"
 #include "platform/app.h"
@@ -19,9 +23,11 @@ void signal(char c) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || chdir(argv[1]) != 0)
+    const bool window = argc == 3 && std::strcmp(argv[2], "window") == 0;
+    if ((argc != 2 && !window) || chdir(argv[1]) != 0)
         return 2;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!window)
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     bool shown = false;
     setpalettewatch([&shown](const tpalette&) {
@@ -30,11 +36,12 @@ int main(int argc, char** argv) {
         shown = true;
     });
     initunits();
-    if (!openprogram())
+    std::unique_ptr<TDorvelWindow> form = openprogram();
+    if (!form)
         return 3;
     int code = 4;
     for (int pass = 0; pass < 10; ++pass) {
-        if (plat::application().HandlePass(*DorvelWindow, false) == plat::LoopPass::ended)
+        if (plat::application().HandlePass(*form, false) == plat::LoopPass::ended)
             break;
         if (state == intro) {
             signal('i');
@@ -43,7 +50,7 @@ int main(int argc, char** argv) {
         }
     }
     setpalettewatch(nullptr);
-    DorvelWindow->Close();
-    closeprogram();
+    form->Close();
+    closeprogram(std::move(form));
     return code;
 }

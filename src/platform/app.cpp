@@ -178,6 +178,9 @@ void Application::dispatch(Form& form, const void* event) {
         return;
     switch (e.type) {
     case SDL_QUIT:
+        // Wayland reports a compositor that went away as a quit request; that is no quit by the user.
+        if (displaygone())
+            displaylost("the Wayland compositor closed the connection");
         form.Close();
         return;
     case SDL_WINDOWEVENT:

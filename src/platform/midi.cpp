@@ -216,6 +216,16 @@ MediaPlayer::MediaPlayer(Notify notify) : notify_(notify) {}
 MediaPlayer::~MediaPlayer() { close(); }
 
 bool MediaPlayer::open(const std::string& path, std::string& error) {
+    if (!prepare(path, error))
+        return false;
+    if (!load(error)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool MediaPlayer::prepare(const std::string& path, std::string& error) {
     close();
     std::vector<uint8_t> bytes;
     if (!fileexists(path) || !readwhole(path, bytes)) {
@@ -236,14 +246,25 @@ bool MediaPlayer::open(const std::string& path, std::string& error) {
         return false;
     }
     Mix_Init(MIX_INIT_MID);
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    music_ = rw ? Mix_LoadMUSType_RW(rw, MUS_MID, 1) : nullptr;
-    if (music_ == nullptr) {
-        error = std::string("cannot play MIDI: ") + Mix_GetError();
-        closeaudio();
+    holdsdevice_ = true;
+    path_ = path;
+    length_ = *seconds;
+    return true;
+}
+
+bool MediaPlayer::load(std::string& error) {
+    if (!holdsdevice_ || music_ != nullptr) {
+        error = "nothing prepared to load";
         return false;
     }
-    length_ = *seconds;
+    // The synthesizer reads the whole soundfont here: the slow part of opening.
+    SDL_RWops* rw = SDL_RWFromFile(path_.c_str(), "rb");
+    _Mix_Music* music = rw ? Mix_LoadMUSType_RW(rw, MUS_MID, 1) : nullptr;
+    if (music == nullptr) {
+        error = std::string("cannot play MIDI: ") + Mix_GetError();
+        return false;
+    }
+    music_ = music;
     trackframes = static_cast<uint64_t>(std::llround(length_ * devicerate));
     looping.store(length_ >= minplayseconds);
     activenotify.store(notify_);
@@ -281,17 +302,20 @@ bool MediaPlayer::play() {
 }
 
 void MediaPlayer::close() {
-    if (music_ == nullptr)
-        return;
-    state.store(PlayState::closed);  // the halt below must not count as an end
-    Mix_HookMusicFinished(nullptr);
-    Mix_HaltMusic();
-    setmixcallback(nullptr);
-    activenotify.store(nullptr);
-    Mix_FreeMusic(music_);
-    music_ = nullptr;
+    if (music_ != nullptr) {
+        state.store(PlayState::closed);  // the halt below must not count as an end
+        Mix_HookMusicFinished(nullptr);
+        Mix_HaltMusic();
+        setmixcallback(nullptr);
+        activenotify.store(nullptr);
+        Mix_FreeMusic(music_);
+        music_ = nullptr;
+    }
     error_.clear();
-    closeaudio();
+    if (holdsdevice_) {
+        holdsdevice_ = false;
+        closeaudio();
+    }
 }
 
 bool MediaPlayer::isopen() const { return music_ != nullptr; }

@@ -33,7 +33,14 @@ public:
 
     // Opens the file as a MIDI track whatever its name says. On failure the player stays closed and
     // `error` says why (no audio device, no soundfont, no MIDI support, missing or corrupt file).
+    // The same as `prepare` followed by `load`; a failed load lets go of the device at once.
     bool open(const std::string& path, std::string& error);
+    // The two halves of `open`, so that the slow half can run off the window thread. `prepare` reads
+    // and checks the file, checks the soundfont and takes hold of the audio device (window thread).
+    // `load` then builds the synthesizer and reads the soundfont into it; it may run on another
+    // thread while nothing else touches this player. A failed load holds the device until close().
+    bool prepare(const std::string& path, std::string& error);
+    bool load(std::string& error);
     // Starts the track from its beginning when it is not sounding; does nothing while it plays.
     // False when it was asked to and could not start (see `error()`).
     bool play();
@@ -48,6 +55,8 @@ public:
 private:
     Notify notify_;
     _Mix_Music* music_ = nullptr;
+    std::string path_;         // the prepared file
+    bool holdsdevice_ = false;  // prepared: one hold on the audio device is ours
     double length_ = 0;
     std::string error_;
 };

@@ -1,4 +1,5 @@
-// The one main window of the game: created by the application layer, presented into by the video layer.
+// The one main window of the game: created by the application layer, presented into by the video
+// layer; and the end of the program when the display it lives on goes away.
 #pragma once
 
 #include <string>
@@ -7,7 +8,8 @@ namespace plat {
 
 struct Window;  // opaque to game code
 
-// Starts SDL's video and event subsystems once; false when no video driver is available.
+// Starts SDL's video and event subsystems once; false when no video driver is available. On X11 it
+// also makes a lost connection to the X server end the program through `displaylost`.
 bool sdlstart();
 // Shuts SDL down after the exit routines have run.
 void sdlstop();
@@ -18,5 +20,20 @@ void destroywindow(Window* w);
 
 // True when SDL runs on its dummy video driver (tests): no pacing, no waiting, nothing shown.
 bool headless();
+
+// Exit code of a program whose display went away.
+inline constexpr int displaylostcode = 1;
+// Routines that must run even when the display has gone, such as removing a temporary file. They
+// must not touch the window or SDL's video; they may run on any thread. A routine registered twice
+// runs once; up to eight are kept.
+void ondisplaylost(void (*proc)());
+// The X server or the Wayland compositor has closed the connection: runs the routines above, writes
+// one line to stderr and ends the process at once with `displaylostcode`. The exit routines and the
+// static destructors do not run: every one of them that touched the window or the renderer would
+// talk to a connection that is gone (and on X11 wait forever for its answer).
+[[noreturn]] void displaylost(const char* why);
+// Whether the connection to the display has failed. Wayland reports a lost compositor as a quit
+// request: the application layer asks this before treating a quit as the user's.
+bool displaygone();
 
 } // namespace plat

@@ -38,8 +38,6 @@ constexpr uint16_t keyesc = 27;
 constexpr size_t typedlength = 6;
 constexpr uint8_t normalcooperation = 0;  // index of the normal cooperative level
 
-std::unique_ptr<TDorvelWindow> mainform;
-
 // Stops the program from start-up: the loop ends, the exit routines run and the exit code is 0.
 void stopprogram() {
     if (DorvelWindow != nullptr)
@@ -195,27 +193,30 @@ void initunits() {
     initdorvelgame();
 }
 
-bool openprogram() {
+std::unique_ptr<TDorvelWindow> openprogram() {
     // Archives are opened for reading only: the file layer never opens them any other way.
     if (!plat::application().Initialize())
-        return false;
-    mainform = std::make_unique<TDorvelWindow>();
-    mainform->FormCreate();
-    return true;
+        return nullptr;
+    auto form = std::make_unique<TDorvelWindow>();
+    form->FormCreate();
+    return form;
 }
 
-void closeprogram() {
+void closeprogram(std::unique_ptr<TDorvelWindow> form) {
     plat::runexitprocs();
     plat::application().OnIdle = nullptr;
-    mainform.reset();
+    form.reset();
     plat::sdlstop();
 }
 
 int dorvelmain() {
     initunits();
-    if (openprogram()) {
+    // The main window lives in this scope and is gone before the process exits: no static destructor
+    // ever destroys it after exit(), when its display may be gone.
+    std::unique_ptr<TDorvelWindow> form = openprogram();
+    if (form) {
         try {
-            plat::application().Run(*mainform);
+            plat::application().Run(*form);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
         } catch (...) {
@@ -223,6 +224,6 @@ int dorvelmain() {
     } else {
         plat::messagebox(msgnodisplay);
     }
-    closeprogram();
+    closeprogram(std::move(form));
     return 0;
 }

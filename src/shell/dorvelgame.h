@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/app.h"
 #include "shell/input.h"
@@ -53,10 +54,13 @@ void initdorvelgame();
 
 // The program, in the pieces that the executable and the whole-game tests share.
 void initunits();      // every module's start-up, in the program's order
-bool openprogram();    // the application and the main window (its FormCreate runs); false without SDL
-void closeprogram();   // the exit routines, newest first, then the window and SDL
+// The application and the main window (its FormCreate runs); null without SDL. The caller holds the
+// window in its own scope until closeprogram.
+std::unique_ptr<TDorvelWindow> openprogram();
+// The exit routines, newest first (the display closes among them), then the window and SDL.
+void closeprogram(std::unique_ptr<TDorvelWindow> form);
 // Every global of the game back to its value in a fresh process: for running the program again in
 // the same process, after closeprogram. The player's settings (applysettings) are left alone: they
 // are what the program is started with, not what a run leaves behind.
 void resetprogram();
-int dorvelmain();      // all of it with the message loop in between; always 0
+int dorvelmain();  // all of it with the message loop in between; always 0

@@ -2,12 +2,14 @@
 #include "sound/music.h"
 
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "archive/stuff.h"
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/midi.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -18,17 +20,40 @@ constexpr const char* maintrack = "mid.mid";
 
 bool toldrefusal = false;
 
+// The player is never destroyed by a static destructor: it holds the audio device, and the exit
+// routine closes it before the program ends. Whatever exit() finds still open it leaves to the OS.
 plat::MediaPlayer& mediaplayer() {
-    static plat::MediaPlayer player(plat::postmedianotify);
+    static plat::MediaPlayer& player = *new plat::MediaPlayer(plat::postmedianotify);
     return player;
+}
+
+// The synthesizer loading its soundfont off the window thread, so that the first picture need not
+// wait for it; the music starts when it is done.
+std::future<void>& loading() {
+    static std::future<void>& pending = *new std::future<void>;
+    return pending;
 }
 
 // Music is a nicety: whatever keeps it from playing is told in one line and the game goes on.
 void nomusic(const std::string& why) { std::fprintf(stderr, "Dorvel: playing without music: %s\n", why.c_str()); }
 
+// Waits for a load in progress, so that the window thread has the player to itself again.
+void settle() {
+    if (!loading().valid())
+        return;
+    loading().get();
+    if (!mediaplayer().isopen())
+        mediaplayer().close();  // a failed load gives the device back
+}
+
+// When the display goes away the program ends at once, without its exit routines: the file goes
+// here. Removing a name is safe even while the synthesizer still reads the file.
+void removemusicfile() { std::remove(musicfile); }
+
 } // namespace
 
 void startmusic() {
+    settle();
     toldrefusal = false;
     try {
         if (plat::fileexists(archivepath(extrasarchive))) {
@@ -45,16 +70,23 @@ void startmusic() {
         nomusic(e.what());
         return;
     }
+    plat::ondisplaylost(removemusicfile);
     std::string error;
-    if (!mediaplayer().open(musicfile, error)) {
+    if (!mediaplayer().prepare(musicfile, error)) {
         nomusic(error);
         return;
     }
-    if (!mediaplayer().play())
-        nomusic(mediaplayer().error());
+    loading() = std::async(std::launch::async, [] {
+        std::string why;
+        if (!mediaplayer().load(why))
+            nomusic(why);
+        else if (!mediaplayer().play())
+            nomusic(mediaplayer().error());
+    });
 }
 
 void MediaPlayerNotifyMusic() {
+    settle();
     // A track that ended at once is not started again; say so the first time.
     if (!mediaplayer().play() && !mediaplayer().error().empty() && !toldrefusal) {
         nomusic(mediaplayer().error());
@@ -63,9 +95,13 @@ void MediaPlayerNotifyMusic() {
 }
 
 void deletemusicfile() {
+    settle();
     mediaplayer().close();  // let go of the file before it is deleted
     if (plat::fileexists(musicfile))
         plat::deletefile(musicfile);
 }
 
-bool musicplaying() { return mediaplayer().isplaying(); }
+bool musicplaying() {
+    settle();
+    return mediaplayer().isplaying();
+}

@@ -104,7 +104,8 @@ void Harness::start() {
     plat::application().Reset();
     plat::releaseheldkeys();
     initunits();
-    if (!openprogram())
+    form_ = openprogram();
+    if (!form_)
         throw std::runtime_error("harness: SDL's event system did not start");
     started_ = true;
 }
@@ -119,7 +120,7 @@ plat::LoopPass Harness::pass() {
         seeded_ = true;
     }
     if (r == plat::LoopPass::ended) {
-        closeprogram();
+        closeprogram(std::move(form_));
         ended_ = true;
     }
     return r;

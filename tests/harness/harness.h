@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,7 @@ public:
     uint32_t shown(uint8_t colour) const;
 
 private:
+    std::unique_ptr<TDorvelWindow> form_;  // the running program's main window
     void frametowindow(int32_t fx, int32_t fy, int32_t& wx, int32_t& wy) const;
     uint32_t windowid() const;
 

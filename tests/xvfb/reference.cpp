@@ -1,6 +1,7 @@
 // Renders, with the headless harness, the frames that the real-window test expects to see on
-// screen, from the same archives: both phases of the title, the rider choice with the pointer at
-// rest and over the quit button, and the quit confirmation. Frames are written as PPM files.
+// screen, from the same archives: the intro picture, both phases of the title, the rider choice
+// with the pointer at rest and over the quit button, and the quit confirmation. Frames are written
+// as PPM files.
 //
 //   shell_xvfb_reference <archive folder> <output folder>
 // When the archive folder holds no "Dorvel.stf", a stand-in archive is written there first.
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
             if (fs::exists(archives / name))
                 fs::copy_file(archives / name, fs::path(h.dir()) / name);
         h.start();
+        if (!h.until([] { return state == intro; }, 5))
+            throw std::runtime_error("no intro");
+        writeppm(out / "intro.ppm", h.frame());
         if (!h.until([] { return state == title; }, 100))
             throw std::runtime_error("no title");
         for (int i = 0; i < 16; ++i) {

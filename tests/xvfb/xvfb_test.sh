@@ -1,18 +1,41 @@
 #!/usr/bin/env bash
-# The real game in a real X window: starts dorvel under Xvfb with openbox, drives it with xdotool
-# through the title, the rider choice, the quit button and Esc, compares what the screen shows with
-# the frames the headless harness renders for the same states, and checks the exit code.
-#   xvfb_test.sh <dorvel> <shell_xvfb_reference> <game folder>
+# The real game in a real X window, as a player without GPU drivers gets it: Xvfb at 1920 × 1080
+# with openbox, SDL's default renderer (OpenGL on llvmpipe), driven with xdotool.
+#   1. Start to title, title to rider choice and rider choice to quit confirmation, timed by what the
+#      screen shows, within budgets made from the fades; 40 shots of the title each show one of the
+#      two title pictures; frames a second on the title and in a level, from the present log.
+#   2. Alt+Enter to a window, maximised by the window manager; the quit button is clicked where the
+#      window shows it.
+#   3. The same flow once more on SDL's software renderer.
+#   4. The X server goes away under the running game: it ends at once, without its music file.
+#   xvfb_test.sh <dorvel> <shell_xvfb_reference> <shell_xvfb_screenwatch> <game folder>
 # Exit code 77 (skipped) only when Xvfb is not installed.
 set -u
 dorvel=$(realpath "$1")
 reference=$(realpath "$2")
-gamedir=$(realpath -m "$3")
+watch=$(realpath "$3")
+gamedir=$(realpath -m "$4")
 
 [ -x /usr/bin/Xvfb ] || { echo "Xvfb is not installed: skipped"; exit 77; }
-for tool in /usr/bin/openbox /usr/bin/xdotool /usr/bin/xprop /usr/bin/import /usr/bin/convert /usr/bin/compare; do
+for tool in /usr/bin/openbox /usr/bin/xdotool; do
   [ -x "$tool" ] || { echo "missing $tool"; exit 1; }
 done
+
+# ---- budgets -------------------------------------------------------------------------------------
+# A fade takes 0.6 – 0.9 s whatever a present costs; screens hold for a number of frames at 60 a
+# second. A budget is the slowest fades and frames, half again for a busy machine, and 3 s for
+# loading pictures and starting up. The old faults took 3.5 – 7 s per fade and ran at 17 frames a second.
+fademax=0.9
+budget() {  # <fades> <frames>
+  awk -v f="$1" -v n="$2" -v m="$fademax" 'BEGIN { printf "%.2f", (f * m + n / 60) * 1.5 + 3 }'
+}
+budget_title=$(budget 3 60)  # intro fade-in, 40 intro frames, fade-out, title fade-in, 20 frames held
+budget_choice=$(budget 2 0)  # pictures loaded, fade-out, rider choice fades in
+budget_quit=$(budget 2 0)    # fade-out, quit confirmation fades in
+gonewithin=2                 # seconds from the X server's end to the game's
+minfps=54                    # 60 frames a second, give or take a tenth for measuring noise
+maxfps=66
+titleshots=40
 
 work=$(mktemp -d /tmp/dorvel-xvfb-XXXXXX)
 pids=()
@@ -29,7 +52,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+# Also used inside $(...): the message goes to stderr and the caller exits on the failed status.
+fail() {
+  {
+    echo "FAIL: $*"
+    [ -f "$work/dorvel.log" ] && { echo "--- game's output:"; cat "$work/dorvel.log"; }
+  } >&2
+  exit 1
+}
+now() { echo "${EPOCHREALTIME/./}"; }  # microseconds
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b - a) / 1e6 }'; }
+within() { awk -v v="$1" -v b="$2" 'BEGIN { exit !(v <= b) }'; }
 
 # A display number nobody uses.
 for n in $(seq 91 140); do
@@ -38,19 +71,14 @@ done
 [ -n "${display:-}" ] || fail "no free X display"
 export DISPLAY=$display
 
-/usr/bin/Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+/usr/bin/Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+pids+=($xvfb)
 for _ in $(seq 100); do /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
 /usr/bin/openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-# The game's window must be managed from its first map on: wait until the window manager has
-# announced itself on the root window, however long a busy machine takes to start it.
-for _ in $(seq 600); do
-  /usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-/usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
+sleep 0.5
 
 # The archives: the generated game folder when it exists, otherwise a stand-in.
 mkdir -p "$work/game" "$work/ref"
@@ -59,68 +87,213 @@ if [ -f "$gamedir/Dorvel.stf" ]; then
   [ -f "$gamedir/Extras.stf" ] && cp "$gamedir/Extras.stf" "$work/game/"
 fi
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DISPLAY= "$reference" "$work/game" "$work/ref" || fail "reference frames"
+ref() { for r in "$@"; do echo "$work/ref/$r.ppm"; done; }
 
-# Each reference frame as the screen may show it: 640 × 480 scaled to the 1024 × 768 screen with
-# sharp pixels (.png) or smoothed (-smooth.png); the presentation chooses by what the renderer can do.
-for f in "$work"/ref/*.ppm; do
-  /usr/bin/convert "$f" -filter point -resize 1024x768\! "${f%.ppm}.png" || fail "convert $f"
-  /usr/bin/convert "$f" -filter point -resize 200% -filter Triangle -resize 1024x768\! "${f%.ppm}-smooth.png" \
-    || fail "convert $f"
-done
-
-# Normalised RMSE between the screen and a reference (0 = same, 1 = opposite).
-difference() {
-  /usr/bin/compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
-}
-tolerance=0.03
-shot() { /usr/bin/import -silent -window root "$1" 2>/dev/null; }
-# Waits until the screen matches one of the references; prints the best difference.
+# Waits up to <seconds> for one of the reference frames; prints the time it was seen (µs).
+# Extra screenwatch options (--window NAME) go before the seconds.
 waitfor() {
   local what=$1; shift
-  local deadline=$((SECONDS + 90)) best=1
-  while [ $SECONDS -lt $deadline ]; do
-    shot "$work/screen.png" || { sleep 0.1; continue; }
-    for ref in "$@" "${@/%.png/-smooth.png}"; do
-      d=$(difference "$work/screen.png" "$ref")
-      [ -n "$d" ] || continue
-      if awk -v d="$d" -v t="$tolerance" 'BEGIN { exit !(d < t) }'; then
-        echo "$what on screen (difference $d)"
-        cp "$work/screen.png" "$work/$what.png"
-        return 0
-      fi
-      best=$(awk -v d="$d" -v b="$best" 'BEGIN { print (d < b ? d : b) }')
-    done
-    sleep 0.1
-  done
-  fail "$what never appeared (closest difference $best)"
+  local opts=()
+  while [ "${1:0:2}" = "--" ]; do opts+=("$1" "$2"); shift 2; done
+  local limit=$1; shift
+  local out
+  out=$("$watch" wait "$limit" "${opts[@]}" --save "$work/$what-failed.ppm" $(ref "$@")) \
+    || fail "$what did not appear within $limit s (closest match ${out#none })"
+  echo "${out%% *}"
+}
+# Frame pixel (x, y) as the screen shows it; extra options as for waitfor.
+click() {  # [--window NAME] <x> <y>
+  local pos
+  pos=$("$watch" where "$@") || fail "no window to click"
+  /usr/bin/xdotool mousemove ${pos% *} ${pos#* }
+  sleep 0.1
+  /usr/bin/xdotool mousedown 1; sleep 0.1; /usr/bin/xdotool mouseup 1
+}
+hover() {
+  local pos
+  pos=$("$watch" where "$@") || fail "no window"
+  /usr/bin/xdotool mousemove ${pos% *} ${pos#* }
 }
 
-# Xvfb has no GPU: its OpenGL is emulated and presents slowly, so the game gets SDL's software
-# renderer here. No sound card either: the dummy audio driver.
-( cd "$work/game" && SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software exec "$dorvel" ) >"$work/dorvel.log" 2>&1 &
-game=$!
-pids+=($game)
+presentlog=$work/present.log
+game=
+launch() {  # [env assignments]: starts the game in its folder; records the start time
+  rm -f "$presentlog"
+  started=$(now)
+  ( cd "$work/game" && exec env SDL_AUDIODRIVER=dummy DORVEL_PRESENT_LOG="$presentlog" "$@" "$dorvel" ) \
+    >"$work/dorvel.log" 2>&1 &
+  game=$!
+  pids+=($game)
+}
+# Waits for the game to end by itself; prints its exit code.
+ended() {  # <seconds>
+  local deadline=$(( $(now) + $1 * 1000000 ))
+  while kill -0 "$game" 2>/dev/null && [ "$(now)" -lt "$deadline" ]; do sleep 0.02; done
+  kill -0 "$game" 2>/dev/null && return 1
+  wait "$game"
+  echo $?
+}
+# Game frames a second over the present log's last <seconds>: the frames first presented in that
+# time. Checks that one palette was on screen throughout, so no fade fell into the count.
+framerate() {  # <what> <seconds>
+  [ -s "$presentlog" ] || { echo "no present log from the game in $presentlog"; return 1; }
+  awk -v span="$2" -v what="$1" '
+    { t[NR] = $1; f[NR] = $2; p[NR] = $3 }
+    END {
+      if (NR < 2) { print "too few presents"; exit 1 }
+      from = t[NR] - span * 1e6; frames = 0; palettes = 0
+      for (i = 2; i <= NR; ++i) {
+        if (t[i] < from) continue
+        if (f[i] != f[i - 1]) ++frames
+        if (!(p[i] in seen)) { seen[p[i]] = 1; ++palettes }
+      }
+      if (t[1] > from) { print what ": the log holds less than " span " s"; exit 1 }
+      printf "%.1f %d\n", frames / span, palettes
+    }' "$presentlog"
+}
+checkrate() {  # <what> <seconds>
+  local out rate palettes
+  out=$(framerate "$@") || fail "$out"
+  rate=${out% *}; palettes=${out#* }
+  echo "$1: $rate frames a second"
+  awk -v r="$rate" -v lo="$minfps" -v hi="$maxfps" 'BEGIN { exit !(r >= lo && r <= hi) }' \
+    || fail "$1 runs at $rate frames a second, not 60"
+  [ "$palettes" -le 2 ] || fail "$1: $palettes palettes within the count, a fade was counted"
+}
+# Waits until the log shows a screen that draws a new frame every slot under one palette for a second,
+# after at least one palette change since <line>: a screen that has faded in and runs.
+settled() {  # <first log line to look at> <seconds to wait>
+  local deadline=$(( $(now) + $2 * 1000000 ))
+  while [ "$(now)" -lt "$deadline" ]; do
+    awk -v first="$1" '
+      NR >= first { t[++n] = $1; f[n] = $2; p[n] = $3 }
+      END {
+        if (n < 2) exit 1
+        changed = 0
+        for (i = 2; i <= n; ++i) if (p[i] != p[i - 1]) { changed = 1; last = i }
+        if (!changed || t[n] - t[last] < 1e6) exit 1
+      }' "$presentlog" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+loglines() { [ -f "$presentlog" ] && wc -l <"$presentlog" || echo 0; }
 
-# A press and a release that both arrive within one frame are a lost click (the game sees the button
-# up by the time it looks), and a frame may take long on a busy machine: every button and key is held
-# until the screen shows that the game has acted on it, then let go.
-waitfor title "$work/ref/title-a.png" "$work/ref/title-b.png"
-/usr/bin/xdotool mousemove 800 80
-/usr/bin/xdotool mousedown 1
-waitfor choice "$work/ref/choice-a.png" "$work/ref/choice-b.png"
-/usr/bin/xdotool mouseup 1
-/usr/bin/xdotool mousemove 512 672
-waitfor hover "$work/ref/hover-a.png" "$work/ref/hover-b.png"
-/usr/bin/xdotool mousedown 1
-waitfor quitscreen "$work/ref/quit.png"
-/usr/bin/xdotool mouseup 1
-/usr/bin/xdotool keydown Escape
-for _ in $(seq 900); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-/usr/bin/xdotool keyup Escape
-kill -0 "$game" 2>/dev/null && fail "the game did not end on Esc"
-wait "$game"
-code=$?
-[ "$code" -eq 0 ] || { cat "$work/dorvel.log"; fail "exit code $code"; }
+# ---- 1. the default renderer, full screen --------------------------------------------------------
+echo "== SDL's default renderer, full screen, 1920 x 1080"
+launch
+t=$(waitfor title 60 title-a title-b) || exit 1
+s=$(seconds "$started" "$t")
+echo "start to title: $s s (budget $budget_title s)"
+within "$s" "$budget_title" || fail "start to title took $s s"
+
+shots=$("$watch" count "$titleshots" 110 --save "$work/title-wrong.ppm" $(ref title-a title-b))
+matched=$(tail -n 1 <<<"$shots")
+echo "title shots showing a title picture: $matched"
+[ "$matched" = "$titleshots of $titleshots" ] || { echo "$shots"; fail "title shots: $matched"; }
+
+sleep 3.2  # a quiet stretch to count frames in
+checkrate "title" 3
+
+t0=$(now)
+click 320 240
+t=$(waitfor choice 60 choice-a choice-b hover-a hover-b) || exit 1
+s=$(seconds "$t0" "$t")
+echo "title to rider choice: $s s (budget $budget_choice s)"
+within "$s" "$budget_choice" || fail "title to rider choice took $s s"
+
+hover 320 420
+waitfor hover 10 hover-a hover-b >/dev/null || exit 1
+t0=$(now)
+click 320 420
+t=$(waitfor quitscreen 60 quit) || exit 1
+s=$(seconds "$t0" "$t")
+echo "rider choice to quit confirmation: $s s (budget $budget_quit s)"
+within "$s" "$budget_quit" || fail "rider choice to quit confirmation took $s s"
+
+# Back to the rider choice, into a level, and the frames counted while the rider rides on.
+click 320 240
+hover 620 20
+waitfor choice 30 choice-a choice-b >/dev/null || exit 1
+first=$(( $(loglines) + 1 ))
+click 300 220
+/usr/bin/xdotool keydown Right
+settled "$first" 40 || { /usr/bin/xdotool keyup Right; fail "the level never settled to run"; }
+sleep 3.2
+checkrate "level" 3
+/usr/bin/xdotool keyup Right
+
+# Esc leaves the level, Esc on the rider choice asks to quit, Esc confirms.
+/usr/bin/xdotool key Escape
+hover 620 20
+waitfor choice 30 choice-a choice-b >/dev/null || exit 1
+/usr/bin/xdotool key Escape
+waitfor quitscreen 30 quit >/dev/null || exit 1
+/usr/bin/xdotool key Escape
+code=$(ended 10) || fail "the game did not end on Esc"
+[ "$code" -eq 0 ] || fail "exit code $code"
 [ -e "$work/game/xjiodixdrjo.---" ] && fail "the music file was left behind"
-echo "PASS: title, rider choice, quit button, quit confirmation and Esc in a real window; exit code 0"
+
+# ---- 2. a maximised window -----------------------------------------------------------------------
+echo "== Alt+Enter to a window, maximised by the window manager"
+launch
+waitfor title 60 title-a title-b >/dev/null || exit 1
+/usr/bin/xdotool key alt+Return
+sleep 1
+"$watch" maximise --window Dorvel || fail "no game window to maximise"
+sleep 1
+read -r wx wy ww wh < <("$watch" geometry --window Dorvel) || fail "no game window"
+echo "maximised window: $ww x $wh at ($wx, $wy)"
+[ "$ww" -ge 1900 ] && [ "$wh" -ge 1000 ] && [ "$wh" -lt 1080 ] || fail "the window is $ww x $wh, not maximised"
+waitfor title --window Dorvel 30 title-a title-b >/dev/null || exit 1
+click --window Dorvel 320 240
+waitfor choice --window Dorvel 30 choice-a choice-b hover-a hover-b >/dev/null || exit 1
+hover --window Dorvel 320 420
+waitfor hover --window Dorvel 10 hover-a hover-b >/dev/null || exit 1
+click --window Dorvel 320 420
+waitfor quitscreen --window Dorvel 30 quit >/dev/null || exit 1
+echo "the quit button works where the maximised window shows it"
+/usr/bin/xdotool key Escape
+code=$(ended 10) || fail "the game did not end on Esc"
+[ "$code" -eq 0 ] || fail "exit code $code"
+
+# ---- 3. SDL's software renderer ------------------------------------------------------------------
+echo "== SDL's software renderer, full screen"
+launch SDL_RENDER_DRIVER=software
+t=$(waitfor title 60 title-a title-b) || exit 1
+s=$(seconds "$started" "$t")
+echo "start to title: $s s (budget $budget_title s)"
+within "$s" "$budget_title" || fail "start to title took $s s"
+shots=$("$watch" count 10 110 $(ref title-a title-b))
+matched=$(tail -n 1 <<<"$shots")
+[ "$matched" = "10 of 10" ] || { echo "$shots"; fail "title shots: $matched"; }
+t0=$(now)
+click 320 240
+t=$(waitfor choice 60 choice-a choice-b hover-a hover-b) || exit 1
+s=$(seconds "$t0" "$t")
+echo "title to rider choice: $s s (budget $budget_choice s)"
+within "$s" "$budget_choice" || fail "title to rider choice took $s s"
+/usr/bin/xdotool key Escape
+waitfor quitscreen 30 quit >/dev/null || exit 1
+/usr/bin/xdotool key Escape
+code=$(ended 10) || fail "the game did not end on Esc"
+[ "$code" -eq 0 ] || fail "exit code $code"
+
+# ---- 4. the X server goes away -------------------------------------------------------------------
+echo "== the X server ends under the running game"
+launch
+waitfor title 60 title-a title-b >/dev/null || exit 1
+[ -e "$work/game/xjiodixdrjo.---" ] || fail "no music file while the game runs"
+t0=$(now)
+kill "$xvfb"
+code=$(ended "$gonewithin") || fail "the game still runs $gonewithin s after the X server ended"
+s=$(seconds "$t0" "$(now)")
+echo "the game ended $s s after the X server, exit code $code"
+[ "$code" -ne 0 ] || fail "exit code 0 after losing the display"
+[ -e "$work/game/xjiodixdrjo.---" ] && fail "the music file was left behind"
+lines=$(wc -l <"$work/dorvel.log")
+grep -q "display has gone" "$work/dorvel.log" && [ "$lines" -eq 1 ] \
+  || fail "expected one line about the lost display, got $lines"
+
+echo "PASS: timed screens, title pictures, 60 frames a second, maximised window, software renderer, end with the X server"
 exit 0
