@@ -107,7 +107,11 @@ click() {  # [--window NAME] <x> <y>
   pos=$("$watch" where "$@") || fail "no window to click"
   /usr/bin/xdotool mousemove ${pos% *} ${pos#* }
   sleep 0.1
-  /usr/bin/xdotool mousedown 1; sleep 0.1; /usr/bin/xdotool mouseup 1
+  /usr/bin/xdotool mousedown 1; sleep 0.3; /usr/bin/xdotool mouseup 1
+}
+# A key or button is held long enough for a frame to see it down, even on a busy machine.
+press() {
+  /usr/bin/xdotool keydown "$1"; sleep 0.3; /usr/bin/xdotool keyup "$1"
 }
 hover() {
   local pos
@@ -125,40 +129,42 @@ launch() {  # [env assignments]: starts the game in its folder; records the star
   game=$!
   pids+=($game)
 }
-# Waits for the game to end by itself; prints its exit code.
+# Waits for the game to end by itself; false when it still runs after <seconds>. Sets `code` to its
+# exit code and `endedat` to the time it was seen gone.
 ended() {  # <seconds>
   local deadline=$(( $(now) + $1 * 1000000 ))
   while kill -0 "$game" 2>/dev/null && [ "$(now)" -lt "$deadline" ]; do sleep 0.02; done
   kill -0 "$game" 2>/dev/null && return 1
+  endedat=$(now)
   wait "$game"
-  echo $?
+  code=$?
 }
 # Game frames a second over the present log's last <seconds>: the frames first presented in that
-# time. Checks that one palette was on screen throughout, so no fade fell into the count.
+# time; and how many presents showed only a new palette over an old frame (the steps of a fade).
 framerate() {  # <what> <seconds>
   [ -s "$presentlog" ] || { echo "no present log from the game in $presentlog"; return 1; }
   awk -v span="$2" -v what="$1" '
     { t[NR] = $1; f[NR] = $2; p[NR] = $3 }
     END {
       if (NR < 2) { print "too few presents"; exit 1 }
-      from = t[NR] - span * 1e6; frames = 0; palettes = 0
+      from = t[NR] - span * 1e6; frames = 0; paletteonly = 0
+      if (t[1] > from) { print what ": the log holds less than " span " s"; exit 1 }
       for (i = 2; i <= NR; ++i) {
         if (t[i] < from) continue
         if (f[i] != f[i - 1]) ++frames
-        if (!(p[i] in seen)) { seen[p[i]] = 1; ++palettes }
+        else if (p[i] != p[i - 1]) ++paletteonly
       }
-      if (t[1] > from) { print what ": the log holds less than " span " s"; exit 1 }
-      printf "%.1f %d\n", frames / span, palettes
+      printf "%.1f %d\n", frames / span, paletteonly
     }' "$presentlog"
 }
 checkrate() {  # <what> <seconds>
-  local out rate palettes
+  local out rate paletteonly
   out=$(framerate "$@") || fail "$out"
-  rate=${out% *}; palettes=${out#* }
+  rate=${out% *}; paletteonly=${out#* }
   echo "$1: $rate frames a second"
+  [ "$paletteonly" -le 5 ] || fail "$1: $paletteonly palette steps within the count, a fade was counted"
   awk -v r="$rate" -v lo="$minfps" -v hi="$maxfps" 'BEGIN { exit !(r >= lo && r <= hi) }' \
     || fail "$1 runs at $rate frames a second, not 60"
-  [ "$palettes" -le 2 ] || fail "$1: $palettes palettes within the count, a fade was counted"
 }
 # Waits until the log shows a screen that draws a new frame every slot under one palette for a second,
 # after at least one palette change since <line>: a screen that has faded in and runs.
@@ -224,13 +230,13 @@ checkrate "level" 3
 /usr/bin/xdotool keyup Right
 
 # Esc leaves the level, Esc on the rider choice asks to quit, Esc confirms.
-/usr/bin/xdotool key Escape
+press Escape
 hover 620 20
 waitfor choice 30 choice-a choice-b >/dev/null || exit 1
-/usr/bin/xdotool key Escape
+press Escape
 waitfor quitscreen 30 quit >/dev/null || exit 1
-/usr/bin/xdotool key Escape
-code=$(ended 10) || fail "the game did not end on Esc"
+press Escape
+ended 10 || fail "the game did not end on Esc"
 [ "$code" -eq 0 ] || fail "exit code $code"
 [ -e "$work/game/xjiodixdrjo.---" ] && fail "the music file was left behind"
 
@@ -238,7 +244,7 @@ code=$(ended 10) || fail "the game did not end on Esc"
 echo "== Alt+Enter to a window, maximised by the window manager"
 launch
 waitfor title 60 title-a title-b >/dev/null || exit 1
-/usr/bin/xdotool key alt+Return
+press alt+Return
 sleep 1
 "$watch" maximise --window Dorvel || fail "no game window to maximise"
 sleep 1
@@ -253,8 +259,8 @@ waitfor hover --window Dorvel 10 hover-a hover-b >/dev/null || exit 1
 click --window Dorvel 320 420
 waitfor quitscreen --window Dorvel 30 quit >/dev/null || exit 1
 echo "the quit button works where the maximised window shows it"
-/usr/bin/xdotool key Escape
-code=$(ended 10) || fail "the game did not end on Esc"
+press Escape
+ended 10 || fail "the game did not end on Esc"
 [ "$code" -eq 0 ] || fail "exit code $code"
 
 # ---- 3. SDL's software renderer ------------------------------------------------------------------
@@ -273,10 +279,10 @@ t=$(waitfor choice 60 choice-a choice-b hover-a hover-b) || exit 1
 s=$(seconds "$t0" "$t")
 echo "title to rider choice: $s s (budget $budget_choice s)"
 within "$s" "$budget_choice" || fail "title to rider choice took $s s"
-/usr/bin/xdotool key Escape
+press Escape
 waitfor quitscreen 30 quit >/dev/null || exit 1
-/usr/bin/xdotool key Escape
-code=$(ended 10) || fail "the game did not end on Esc"
+press Escape
+ended 10 || fail "the game did not end on Esc"
 [ "$code" -eq 0 ] || fail "exit code $code"
 
 # ---- 4. the X server goes away -------------------------------------------------------------------
@@ -286,8 +292,8 @@ waitfor title 60 title-a title-b >/dev/null || exit 1
 [ -e "$work/game/xjiodixdrjo.---" ] || fail "no music file while the game runs"
 t0=$(now)
 kill "$xvfb"
-code=$(ended "$gonewithin") || fail "the game still runs $gonewithin s after the X server ended"
-s=$(seconds "$t0" "$(now)")
+ended "$gonewithin" || fail "the game still runs $gonewithin s after the X server ended"
+s=$(seconds "$t0" "$endedat")
 echo "the game ended $s s after the X server, exit code $code"
 [ "$code" -ne 0 ] || fail "exit code 0 after losing the display"
 [ -e "$work/game/xjiodixdrjo.---" ] && fail "the music file was left behind"
