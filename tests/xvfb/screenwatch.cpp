@@ -9,6 +9,7 @@
 //   screenwatch where [options] <x> <y>               the screen position of frame pixel (x, y)
 //   screenwatch geometry [options]                    "<x> <y> <w> <h>" of the watched area
 //   screenwatch maximise --window NAME                asks the window manager to maximise it
+//   screenwatch wmready <seconds>                     waits for a window manager to run
 // Options: --window NAME   watch the client area of the top-level window with that name
 //                          (default: the whole screen)
 //          --tolerance N   largest difference per channel still counted as equal (default 24)
@@ -333,6 +334,27 @@ int main(int argc, char** argv) {
         std::printf("%d %d\n", a->x + v.x + static_cast<int>((2 * int64_t{fx} + 1) * v.w / (2 * framew)),
                     a->y + v.y + static_cast<int>((2 * int64_t{fy} + 1) * v.h / (2 * frameh)));
         return 0;
+    }
+    if (mode == "wmready" && args.size() == 1) {
+        // A window manager announces itself on the root window once it manages windows. A window
+        // mapped before that may never be mapped at all, and SDL waits for it forever.
+        const Atom check = XInternAtom(w.d, "_NET_SUPPORTING_WM_CHECK", False);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::atof(args[0].c_str()));
+        while (std::chrono::steady_clock::now() < deadline) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool found = XGetWindowProperty(w.d, w.root, check, 0, 1, False, AnyPropertyType, &type, &format, &n,
+                                                  &after, &data) == Success &&
+                               n == 1;
+            if (data != nullptr)
+                XFree(data);
+            if (found)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 1;
     }
     if (mode == "maximise") {
         // Asks the window manager, as a title-bar double click or a maximise button would.

@@ -78,7 +78,7 @@ for _ in $(seq 100); do /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 && b
 /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
 /usr/bin/openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-sleep 0.5
+"$watch" wmready 30 || fail "openbox did not start"
 
 # The archives: the generated game folder when it exists, otherwise a stand-in.
 mkdir -p "$work/game" "$work/ref"
