@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The real game in a real X window, as a player without GPU drivers gets it: Xvfb at 1920 × 1080
 # with openbox, SDL's default renderer (OpenGL on llvmpipe), driven with xdotool.
-#   1. Start to title, title to rider choice and rider choice to quit confirmation, timed by what the
-#      screen shows, within budgets made from the fades; 40 shots of the title each show one of the
-#      two title pictures; frames a second on the title and in a level, from the present log.
+#   1. Start to the intro picture and to the title, title to rider choice and rider choice to quit
+#      confirmation, timed by what the screen shows, within budgets made from the fades; 40 shots
+#      of the title each show one of the two title pictures; frames a second on the title and in a
+#      level, from the present log.
 #   2. Alt+Enter to a window, maximised by the window manager; the quit button is clicked where the
 #      window shows it.
-#   3. The same flow once more on SDL's software renderer.
+#   3. The title, the rider choice and the quit confirmation once more on SDL's software renderer.
 #   4. The X server goes away under the running game: it ends at once, without its music file.
 #   xvfb_test.sh <dorvel> <shell_xvfb_reference> <shell_xvfb_screenwatch> <game folder>
 # Exit code 77 (skipped) only when Xvfb is not installed.
@@ -29,6 +30,7 @@ fademax=0.9
 budget() {  # <fades> <frames>
   awk -v f="$1" -v n="$2" -v m="$fademax" 'BEGIN { printf "%.2f", (f * m + n / 60) * 1.5 + 3 }'
 }
+budget_intro=$(budget 1 0)   # window, renderer, archive and picture, then the intro fades in
 budget_title=$(budget 3 60)  # intro fade-in, 40 intro frames, fade-out, title fade-in, 20 frames held
 budget_choice=$(budget 2 0)  # pictures loaded, fade-out, rider choice fades in
 budget_quit=$(budget 2 0)    # fade-out, quit confirmation fades in
@@ -119,12 +121,15 @@ hover() {
   /usr/bin/xdotool mousemove ${pos% *} ${pos#* }
 }
 
+# The game keeps its settings (Alt+Enter among them) under XDG_CONFIG_HOME: each run starts from a
+# fresh folder of the test's own, full screen, and the player's own settings stay untouched.
 presentlog=$work/present.log
 game=
 launch() {  # [env assignments]: starts the game in its folder; records the start time
-  rm -f "$presentlog"
+  rm -rf "$presentlog" "$work/config"
   started=$(now)
-  ( cd "$work/game" && exec env SDL_AUDIODRIVER=dummy DORVEL_PRESENT_LOG="$presentlog" "$@" "$dorvel" ) \
+  ( cd "$work/game" && exec env SDL_AUDIODRIVER=dummy DORVEL_PRESENT_LOG="$presentlog" XDG_CONFIG_HOME="$work/config" \
+      "$@" "$dorvel" ) \
     >"$work/dorvel.log" 2>&1 &
   game=$!
   pids+=($game)
@@ -188,6 +193,11 @@ loglines() { [ -f "$presentlog" ] && wc -l <"$presentlog" || echo 0; }
 # ---- 1. the default renderer, full screen --------------------------------------------------------
 echo "== SDL's default renderer, full screen, 1920 x 1080"
 launch
+# The intro picture counts as fully shown when no colour is more than 6 off the picture's own.
+t=$(waitfor intro --tolerance 6 --fraction 0.97 60 intro) || exit 1
+s=$(seconds "$started" "$t")
+echo "start to intro picture fully shown: $s s (budget $budget_intro s)"
+within "$s" "$budget_intro" || fail "start to the intro picture took $s s"
 t=$(waitfor title 60 title-a title-b) || exit 1
 s=$(seconds "$started" "$t")
 echo "start to title: $s s (budget $budget_title s)"
@@ -265,20 +275,18 @@ ended 10 || fail "the game did not end on Esc"
 
 # ---- 3. SDL's software renderer ------------------------------------------------------------------
 echo "== SDL's software renderer, full screen"
+# The same screens on the other renderer; its times are shown, not judged: the budgets above are
+# for the renderer the game picks by itself.
 launch SDL_RENDER_DRIVER=software
 t=$(waitfor title 60 title-a title-b) || exit 1
-s=$(seconds "$started" "$t")
-echo "start to title: $s s (budget $budget_title s)"
-within "$s" "$budget_title" || fail "start to title took $s s"
+echo "start to title: $(seconds "$started" "$t") s"
 shots=$("$watch" count 10 110 $(ref title-a title-b))
 matched=$(tail -n 1 <<<"$shots")
 [ "$matched" = "10 of 10" ] || { echo "$shots"; fail "title shots: $matched"; }
 t0=$(now)
 click 320 240
 t=$(waitfor choice 60 choice-a choice-b hover-a hover-b) || exit 1
-s=$(seconds "$t0" "$t")
-echo "title to rider choice: $s s (budget $budget_choice s)"
-within "$s" "$budget_choice" || fail "title to rider choice took $s s"
+echo "title to rider choice: $(seconds "$t0" "$t") s"
 press Escape
 waitfor quitscreen 30 quit >/dev/null || exit 1
 press Escape
