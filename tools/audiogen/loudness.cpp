@@ -4,40 +4,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audiogen/synth.h"
+
 namespace audiogen::loudness {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-struct stage {
-    double b0, b1, b2, a1, a2;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    double run(double x) {
-        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
-
 // The high shelf (+4 dB above about 1.7 kHz, the head's effect) and the high pass (the RLB curve),
 // derived from their analogue prototypes so that any sample rate gets the same response.
-stage shelf(int rate) {
+biquad shelf(int rate) {
     const double f0 = 1681.974450955533, gain = 3.999843853973347, q = 0.7071752369554196;
     const double k = std::tan(pi * f0 / rate);
     const double vh = std::pow(10.0, gain / 20.0), vb = std::pow(vh, 0.4996667741545416);
-    const double a0 = 1 + k / q + k * k;
-    return {(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
-            2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    biquad f;
+    f.set(vh + vb * k / q + k * k, 2 * (k * k - vh), vh - vb * k / q + k * k, 1 + k / q + k * k, 2 * (k * k - 1),
+          1 - k / q + k * k);
+    return f;
 }
 
-stage highpass(int rate) {
+biquad highpass(int rate) {
     const double f0 = 38.13547087602444, q = 0.5003270373238773;
     const double k = std::tan(pi * f0 / rate);
-    const double a0 = 1 + k / q + k * k;
-    return {1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    biquad f;
+    f.set(1, -2, 1, 1, 2 * (k * k - 1) / (1 + k / q + k * k), (1 - k / q + k * k) / (1 + k / q + k * k));
+    return f;
 }
 
 } // namespace
@@ -48,7 +39,7 @@ std::vector<double> weightedpower(const std::vector<std::vector<double>>& channe
         frames = std::max(frames, c.size());
     std::vector<double> power(frames, 0.0);
     for (const auto& c : channels) {
-        stage a = shelf(rate), b = highpass(rate);
+        biquad a = shelf(rate), b = highpass(rate);
         for (size_t i = 0; i < frames; ++i) {
             double z = b.run(a.run(i < c.size() ? c[i] : 0.0));
             power[i] += z * z;

@@ -37,9 +37,10 @@ public:
     void lowpass(double hz, double q);
     void highpass(double hz, double q);
     void bandpass(double hz, double q);  // 0 dB peak gain
+    // Any other response, from coefficients already derived (a0 divides the rest).
+    void set(double b0, double b1, double b2, double a0, double a1, double a2);
     double run(double x);
 private:
-    void set(double b0, double b1, double b2, double a0, double a1, double a2);
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
