@@ -2,13 +2,14 @@
 #include "sound/music.h"
 
 #include <cstdio>
-#include <future>
+#include <memory>
 #include <string>
 
 #include "archive/stuff.h"
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/midi.h"
+#include "platform/task.h"
 #include "platform/window.h"
 
 namespace {
@@ -29,8 +30,8 @@ plat::MediaPlayer& mediaplayer() {
 
 // The synthesizer loading its soundfont off the window thread, so that the first picture need not
 // wait for it; the music starts when it is done.
-std::future<void>& loading() {
-    static std::future<void>& pending = *new std::future<void>;
+std::unique_ptr<plat::Task>& loading() {
+    static std::unique_ptr<plat::Task>& pending = *new std::unique_ptr<plat::Task>;
     return pending;
 }
 
@@ -39,9 +40,9 @@ void nomusic(const std::string& why) { std::fprintf(stderr, "Dorvel: playing wit
 
 // Waits for a load in progress, so that the window thread has the player to itself again.
 void settle() {
-    if (!loading().valid())
+    if (!loading())
         return;
-    loading().get();
+    loading().reset();  // waits for the load
     if (!mediaplayer().isopen())
         mediaplayer().close();  // a failed load gives the device back
 }
@@ -76,7 +77,7 @@ void startmusic() {
         nomusic(error);
         return;
     }
-    loading() = std::async(std::launch::async, [] {
+    loading() = std::make_unique<plat::Task>([] {
         std::string why;
         if (!mediaplayer().load(why))
             nomusic(why);

@@ -1,0 +1,33 @@
+// Work on an SDL thread of its own, waited for by its owner.
+#include "platform/task.h"
+
+#include <SDL.h>
+
+namespace plat {
+
+namespace {
+
+int runwork(void* data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return 0;
+}
+
+} // namespace
+
+Task::Task(std::function<void()> work) : work_(std::move(work)) {
+    // A thread that SDL did not start would keep SDL's per-thread error buffer for good.
+    thread_ = SDL_CreateThread(runwork, "dorvel-task", &work_);
+    if (thread_ == nullptr)
+        work_();
+}
+
+Task::~Task() { wait(); }
+
+void Task::wait() {
+    if (thread_ == nullptr)
+        return;
+    SDL_WaitThread(static_cast<SDL_Thread*>(thread_), nullptr);
+    thread_ = nullptr;
+}
+
+} // namespace plat
