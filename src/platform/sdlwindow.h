@@ -10,6 +10,8 @@ namespace plat {
 struct Window {
     SDL_Window* sdl = nullptr;
     bool fullscreen = true;
+    // The player asked for a window: opening the display keeps it one instead of going full screen.
+    bool playerwindowed = false;
 };
 
 } // namespace plat

@@ -587,7 +587,7 @@ bool videoopen(Window* window, int32_t width, int32_t height, bool fullscreen) {
     videoclose();
     if (window == nullptr || window->sdl == nullptr || width <= 0 || height <= 0)
         return false;
-    if (fullscreen && !window->fullscreen) {
+    if (fullscreen && !window->fullscreen && !window->playerwindowed) {
         SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
         window->fullscreen = true;
     } else if (!fullscreen && window->fullscreen) {

@@ -22,6 +22,7 @@ constexpr size_t maxlostprocs = 8;
 std::array<std::atomic<void (*)()>, maxlostprocs> lostprocs{};
 std::atomic<bool> ending{false};
 SDL_Window* lastwindow = nullptr;  // the newest window, asked for its display connection
+bool windowedstart = false;
 
 bool isdriver(const char* name) {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -49,15 +50,29 @@ void sdlstop() { SDL_Quit(); }
 
 bool headless() { return isdriver("dummy"); }
 
+void setwindowedstart(bool windowed) { windowedstart = windowed; }
+
 Window* createwindow(const std::string& caption, bool fullscreen) {
+    const bool windowed = windowedstart || !fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (fullscreen)
+    int32_t w = 640, h = 480;
+    if (!windowed) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
+    } else {
+        // The largest whole multiple of the frame that leaves some of the desktop around it, as
+        // Alt+Enter makes it.
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+            while (w + 640 <= usable.w * 9 / 10 && h + 480 <= usable.h * 9 / 10) {
+                w += 640;
+                h += 480;
+            }
+    }
+    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (sdl == nullptr)
         return nullptr;
     lastwindow = sdl;
-    return new Window{sdl, fullscreen};
+    return new Window{sdl, !windowed, windowedstart};
 }
 
 void destroywindow(Window* w) {

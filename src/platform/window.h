@@ -15,7 +15,10 @@ bool sdlstart();
 void sdlstop();
 
 // The main window: caption, borderless, full-screen desktop, black background. Null on failure.
+// While the player's choice is a window (setwindowedstart), it is made as an ordinary window of a
+// whole multiple of 640 × 480 instead, and opening the display leaves it so.
 Window* createwindow(const std::string& caption, bool fullscreen);
+void setwindowedstart(bool windowed);
 void destroywindow(Window* w);
 
 // True when SDL runs on its dummy video driver (tests): no pacing, no waiting, nothing shown.

@@ -144,9 +144,6 @@ void startup() {
         stopprogram();
         return;
     }
-    // The player may have asked for a window; the display itself stays the same.
-    if (!startmode.fullscreen)
-        plat::togglefullscreen();
     // 5. – 6. Sound is optional: a failure only leaves `soundok` false, as does asking for no sound.
     soundok = startmode.sound && initsound(normalcooperation);
     sounds = std::make_unique<tsoundlist>();
@@ -169,6 +166,9 @@ void startup() {
 
 void applysettings(const tsettings& s) {
     startmode.fullscreen = s.fullscreen;
+    // A window the player asked for is made as one: the display set-up keeps it, with no full-screen
+    // flash first. The display itself stays the same.
+    plat::setwindowedstart(!s.fullscreen);
     startmode.music = s.music;
     startmode.sound = s.sound;
     plat::setvsync(s.vsync);
