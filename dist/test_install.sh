@@ -4,14 +4,7 @@
 # manual page rendered by man, the icons' sizes, and that they all name the same installed game.
 # usage: test_install.sh BUILD_DIR
 set -uo pipefail
-build=${1:?usage: test_install.sh BUILD_DIR}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-prefix="$scratch/install root"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install" >&2; exit 1; }
+source "$(dirname "$0")/../tools/launcher/installscratch.sh"
 app=org.dorvel.Dorvel
 desktop="$prefix/share/applications/$app.desktop"
 metainfo="$prefix/share/metainfo/$app.metainfo.xml"

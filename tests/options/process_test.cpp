@@ -12,19 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "slurp.h"
+
 #include "child.h"
 #include "gameassets.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CommandLine : public ::testing::Test {
 protected:

@@ -11,18 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "slurp.h"
+
 #include "shell/settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void spit(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary);

@@ -4,14 +4,7 @@
 # and a player's own archive file that the launcher must leave alone.
 # usage: test_launcher.sh BUILD_DIR   (needs SDL_VIDEODRIVER=dummy for a headless run)
 set -uo pipefail
-build=${1:?usage: test_launcher.sh BUILD_DIR}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-prefix="$scratch/install root"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install" >&2; exit 1; }
+source "$(dirname "$0")/installscratch.sh"
 for f in bin/dorvel bin/stuffs libexec/dorvel/dorvel share/dorvel/Dorvel.stf share/dorvel/Extras.stf; do
     [ -e "$prefix/$f" ] || fail "$f not installed"
 done
