@@ -147,6 +147,7 @@ struct Video {
 // the process that way) nothing may reach SDL through a dead connection. videoclose() releases it.
 std::unique_ptr<Video>& video = *new std::unique_ptr<Video>();
 bool forcedpacing = false;
+bool freerun = false;
 bool forcedsmooth = false;
 bool wantvsync = true;
 std::optional<PresentPath> forcedpath;
@@ -157,7 +158,7 @@ bool recording = false;
 std::vector<PresentRecord> records;
 const std::vector<uint32_t> noframe;
 
-bool pacing(const Video& v) { return !v.headless || forcedpacing; }
+bool pacing(const Video& v) { return !freerun && (!v.headless || forcedpacing); }
 
 // Presents wait for a vertical blank: the renderer's vsync after timing, or the simulated display.
 bool onvblank(const Video& v) { return wantvsync && (simulatedhz > 0 || v.vsyncon); }
@@ -318,7 +319,7 @@ void setrenderervsync(Video& v, bool on) {
 // the timer alone paces.
 void settlevsync(Video& v) {
     v.refreshhz = displayrefresh(v);
-    setrenderervsync(v, wantvsync && v.refreshhz > 0 && !v.headless);
+    setrenderervsync(v, wantvsync && !freerun && v.refreshhz > 0 && !v.headless);
 }
 
 bool timingpaths(const Video& v) { return (!v.headless || forcedtiming) && !forcedpath; }
@@ -721,6 +722,15 @@ void setpacing(bool on) {
     forcedpacing = on;
     if (video)
         video->started = false;
+}
+
+void setfreerun(bool on) {
+    freerun = on;
+    if (video) {
+        video->started = false;
+        if (video->trial == Video::Trial::none)
+            settlevsync(*video);
+    }
 }
 
 void setvsync(bool on) {

@@ -46,6 +46,9 @@ uint64_t videoclock();
 // The message loop is about to sleep: a palette change still waiting goes out in its slot.
 void videoidle();
 void setpacing(bool on);
+// Time demos: nothing is paced, not even in a real window, and presents do not wait for a vertical
+// blank; every frame goes out as soon as it is made.
+void setfreerun(bool on);
 // Whether presents wait for the display's vertical blank (the default) or only for our own timer.
 void setvsync(bool on);
 bool vsyncwanted();
