@@ -22,6 +22,8 @@
 #include "display/display.h"
 #include "display/palette.h"
 #include "platform/video.h"
+#include "platform/video/colours.h"
+#include "platform/video/scaler.h"
 #include "platform/window.h"
 
 namespace {
@@ -306,6 +308,47 @@ struct LevelFrame {
     }
 };
 
+// Our even-pixel scaling of an 8-bit frame, palette lookup included, into a 32-bit picture of
+// outw × outh: what the window-surface path does every frame.
+void BM_Scale_Even(benchmark::State& state) {
+    const auto outw = static_cast<int32_t>(state.range(0)), outh = static_cast<int32_t>(state.range(1));
+    const std::vector<uint8_t> frame = scenerypixels(framew, frameh);
+    plat::video::ColourTable colours;
+    colours.set(benchpalette());
+    plat::video::EvenScaler scaler;
+    scaler.setup(framew, frameh, outw, outh);
+    std::vector<uint32_t> out(static_cast<size_t>(outw) * outh);
+    for (auto _ : state) {
+        scaler.scale(frame.data(), framew, colours, out.data(), static_cast<size_t>(outw) * 4);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(outw) + "x" + std::to_string(outh));
+}
+
+// SDL's own CPU stretch of the same sizes, nearest neighbour, from a frame already in 32-bit colour:
+// the anchor leaves out the palette lookup that ours includes.
+void BM_Scale_SdlNearest(benchmark::State& state) {
+    const auto outw = static_cast<int32_t>(state.range(0)), outh = static_cast<int32_t>(state.range(1));
+    SdlSurface src(SDL_CreateRGBSurfaceWithFormat(0, framew, frameh, 32, SDL_PIXELFORMAT_RGB888));
+    SdlSurface dst(SDL_CreateRGBSurfaceWithFormat(0, outw, outh, 32, SDL_PIXELFORMAT_RGB888));
+    const std::vector<uint8_t> frame = scenerypixels(framew, frameh);
+    plat::video::ColourTable colours;
+    colours.set(benchpalette());
+    for (int32_t y = 0; y < frameh; ++y)
+        colours.convertrow(frame.data() + static_cast<size_t>(y) * framew,
+                           reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(src->pixels) + static_cast<size_t>(y) * src->pitch), framew);
+    for (auto _ : state) {
+        SDL_SoftStretch(src.get(), nullptr, dst.get(), nullptr);
+        benchmark::DoNotOptimize(dst->pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(outw) + "x" + std::to_string(outh));
+}
+
+BENCHMARK(BM_Scale_Even)->Args({1440, 1080})->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Scale_SdlNearest)->Args({1440, 1080})->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMicrosecond);
+
 void BM_PresentPath(benchmark::State& state, plat::PresentPath path) {
     if (!initdisplay(fullwindow(), framew, frameh, 8, 1, true)) {
         state.SkipWithError("no display");
@@ -376,7 +419,7 @@ void BM_PacedLevelFrames600(benchmark::State& state, std::optional<plat::Present
         state.counters["presents_per_s"] = static_cast<double>(log.size()) / wall;
         state.counters["cpu_pct"] = 100.0 * (cpuseconds() - cpu0) / wall;
         state.SetLabel(plat::presentpath() == plat::PresentPath::smooth ? "smooth"
-                       : plat::presentpath() == plat::PresentPath::plain ? "plain" : "software");
+                       : plat::presentpath() == plat::PresentPath::plain ? "plain" : "surface");
         plat::setpresentrecording(false);
     }
     plat::forcepresentpath(std::nullopt);
@@ -389,12 +432,12 @@ void registerrealdisplay() {
         return;
     benchmark::RegisterBenchmark("BM_PresentPath/smooth", BM_PresentPath, plat::PresentPath::smooth)->MinTime(3.0)->UseRealTime();
     benchmark::RegisterBenchmark("BM_PresentPath/plain", BM_PresentPath, plat::PresentPath::plain)->MinTime(3.0)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_PresentPath/software", BM_PresentPath, plat::PresentPath::software)->MinTime(3.0)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_PresentPath/surface", BM_PresentPath, plat::PresentPath::surface)->MinTime(3.0)->UseRealTime();
     const std::pair<const char*, std::optional<plat::PresentPath>> paced[] = {
         {"BM_PacedLevelFrames600/chosen", std::nullopt},
         {"BM_PacedLevelFrames600/smooth", plat::PresentPath::smooth},
         {"BM_PacedLevelFrames600/plain", plat::PresentPath::plain},
-        {"BM_PacedLevelFrames600/software", plat::PresentPath::software},
+        {"BM_PacedLevelFrames600/surface", plat::PresentPath::surface},
     };
     for (const auto& [name, path] : paced)
         benchmark::RegisterBenchmark(name, BM_PacedLevelFrames600, path)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -409,7 +452,8 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median)
                 continue;
-            const std::string name = run.run_name.function_name;
+            const std::string name =
+                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             if (!median && medians_.count(name))
                 continue;
             if (median)
@@ -425,6 +469,9 @@ public:
             {"BM_KeyedBlit_Ours", "BM_KeyedBlit_SdlRle"},
             {"BM_Frame_Ours", "BM_Frame_SdlRle"},
             {"BM_Present_Ours", "BM_Present_Sdl"},
+            {"BM_Scale_Even/1440/1080", "BM_Scale_SdlNearest/1440/1080"},
+            {"BM_Scale_Even/1280/960", "BM_Scale_SdlNearest/1280/960"},
+            {"BM_Scale_Even/1920/1440", "BM_Scale_SdlNearest/1920/1440"},
         };
         for (auto [ours, theirs] : pairs)
             if (real_.count(ours) && real_.count(theirs) && real_[theirs] > 0 && cpu_[theirs] > 0)

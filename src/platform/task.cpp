@@ -3,12 +3,17 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 namespace plat {
 
 namespace {
 
+std::atomic<int> running{0};
+
 int runwork(void* data) {
     (*static_cast<std::function<void()>*>(data))();
+    --running;
     return 0;
 }
 
@@ -16,12 +21,17 @@ int runwork(void* data) {
 
 Task::Task(std::function<void()> work) : work_(std::move(work)) {
     // A thread that SDL did not start would keep SDL's per-thread error buffer for good.
+    ++running;
     thread_ = SDL_CreateThread(runwork, "dorvel-task", &work_);
-    if (thread_ == nullptr)
+    if (thread_ == nullptr) {
+        --running;
         work_();
+    }
 }
 
 Task::~Task() { wait(); }
+
+bool Task::anyrunning() { return running.load() > 0; }
 
 void Task::wait() {
     if (thread_ == nullptr)

@@ -17,6 +17,8 @@ public:
 
     // Returns when the work has ended (at once the second time).
     void wait();
+    // Whether the work of any task is still going (it competes with the window thread for the CPU).
+    static bool anyrunning();
 
 private:
     std::function<void()> work_;

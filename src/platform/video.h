@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/surface.h"
@@ -13,8 +14,9 @@ namespace plat {
 
 struct Window;
 
-// Sets up a renderer and a streaming texture of width × height on the window. Any window or screen
-// shape shows the whole frame, centred, at its own aspect with black bars.
+// Sets up presentation of frames of width × height in the window. Any window or screen shape shows
+// the whole frame, centred, at its own aspect with black bars: the shape the display server gives
+// the window, whatever was asked for.
 bool videoopen(Window* window, int32_t width, int32_t height, bool fullscreen);
 void videoclose();
 bool videoisopen();
@@ -53,16 +55,18 @@ void setfreerun(bool on);
 void setvsync(bool on);
 bool vsyncwanted();
 
-// How a frame is scaled into the window: a nearest-neighbour integer pre-scale with a smooth final
-// step (even pixels at fractional scales), a plain nearest-neighbour stretch, and SDL's software
-// renderer. Renderers that call themselves accelerated can be software GL underneath, so the paths
-// are chosen by what a present costs: its time, or the process's CPU time per frame where that is
-// more (a software GL renders in threads of its own). Once start-up has settled, and after the
-// output size changes, presents are timed with vsync off: the plain path first, then the smooth one
-// on top of it if the plain one costs at most half a slot (kept if it fits too), or SDL's software
-// renderer if the plain one costs more (kept only if clearly cheaper). While the timer paces, a
-// path whose presents keep costing more than half a slot steps down the same way.
-enum class PresentPath { smooth, plain, software };
+// How a frame reaches the window. `surface`: our own palette lookup and even-pixel scaling straight
+// into the window's pixels (shared memory on X11), no renderer and no GL: what a machine without a
+// GPU can afford. `smooth` and `plain`: an SDL renderer (OpenGL where there is one, which gives
+// vsync) scaling by a nearest-neighbour integer pre-scale with a smooth final step, or by a plain
+// nearest-neighbour stretch. A GL that renders on the CPU (llvmpipe, softpipe, swrast) is known by
+// its name and the surface is used at once; any other is judged by what a present costs (its time,
+// or the process's CPU time per frame where that is more): once start-up and its background work
+// have settled, and after the output size changes, the plain path is timed with vsync off; within
+// half a slot the smooth one is tried on top (kept if it fits too), over it the surface (kept only if
+// clearly cheaper). While the timer paces, a path whose presents keep costing more than half a slot
+// steps down the same way. Under the dummy driver the surface is used unless a path is forced.
+enum class PresentPath { smooth, plain, surface };
 PresentPath presentpath();
 // Tests and benchmarks: use this path and skip the timing (nullopt: choose by cost again).
 void forcepresentpath(std::optional<PresentPath> path);
@@ -71,6 +75,9 @@ void setsmoothscaling(bool on);
 // Tests: time the paths under the dummy driver too (on the test clock, a present hook's time counting
 // as the present's cost).
 void setpathtiming(bool on);
+// Tests: the renderer reports itself as an accelerated GL of this GL_RENDERER name (empty: what the
+// renderer really is).
+void setreportedgl(const std::string& name);
 
 // Where the frame lands in an output of outw × outh pixels: the largest rectangle of the frame's
 // aspect that fits, centred, the rest left as black bars.
@@ -96,7 +103,7 @@ void togglefullscreen();
 
 // The frame on screen as 0x00RRGGBB pixels, row by row, in the palette in force (tests, screenshots).
 const std::vector<uint32_t>& lastframe();
-// What the renderer last put in the window, bars and scaling included, as 0x00RRGGBB pixels of
+// What the presentation puts in the window for the frame in force, bars and scaling included, as 0x00RRGGBB pixels of
 // w × h (tests). Empty when nothing can be read back.
 std::vector<uint32_t> readscreen(int32_t& w, int32_t& h);
 

@@ -2,12 +2,14 @@
 // compositor goes away.
 #include "platform/sdlwindow.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -29,6 +31,42 @@ bool isdriver(const char* name) {
     return driver != nullptr && std::strcmp(driver, name) == 0;
 }
 
+// Whether a window manager runs on the X server: one that follows the desktop conventions says so
+// on the root window. Without one, nobody acts on a request for full screen.
+bool windowmanager(Display* d) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &items, &after, &data) == Success &&
+                       type == XA_WINDOW && items == 1;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+// Full screen needs doing by hand: an X server without a window manager.
+bool fullscreenbyhand() {
+    if (!isdriver("x11"))
+        return false;
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return false;
+    const bool wm = windowmanager(d);
+    XCloseDisplay(d);
+    return !wm;
+}
+
+SDL_Rect displaybounds(SDL_Window* sdl) {
+    SDL_Rect bounds{0, 0, 640, 480};
+    SDL_GetDisplayBounds(std::max(sdl != nullptr ? SDL_GetWindowDisplayIndex(sdl) : 0, 0), &bounds);
+    return bounds;
+}
+
 // Xlib calls this when the connection to the X server breaks, from inside whatever call noticed
 // it. Returning would let Xlib call exit(), whose destructors talk to the dead connection.
 int onxioerror(Display*) { displaylost("the X server closed the connection"); }
@@ -38,6 +76,10 @@ int onxioerror(Display*) { displaylost("the X server closed the connection"); }
 bool sdlstart() {
     if (SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == (SDL_INIT_VIDEO | SDL_INIT_EVENTS))
         return true;
+    // A window's surface is the window's own pixels (shared memory on X11), never a texture that SDL
+    // draws with GL behind our back: on a machine without a GPU that GL is a software one, and costs
+    // many times the copy.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return false;
     // Xlib keeps one handler for the whole process; SDL's connection and any GL one share it.
@@ -55,8 +97,16 @@ void setwindowedstart(bool windowed) { windowedstart = windowed; }
 Window* createwindow(const std::string& caption, bool fullscreen) {
     const bool windowed = windowedstart || !fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    int32_t w = 640, h = 480;
-    if (!windowed) {
+    int32_t x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 640, h = 480;
+    const bool byhand = !windowed && fullscreenbyhand();
+    if (byhand) {
+        const SDL_Rect bounds = displaybounds(nullptr);
+        flags |= SDL_WINDOW_BORDERLESS;
+        x = bounds.x;
+        y = bounds.y;
+        w = bounds.w;
+        h = bounds.h;
+    } else if (!windowed) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     } else {
         // The largest whole multiple of the frame that leaves some of the desktop around it, as
@@ -68,11 +118,65 @@ Window* createwindow(const std::string& caption, bool fullscreen) {
                 h += 480;
             }
     }
-    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), x, y, w, h, flags);
     if (sdl == nullptr)
         return nullptr;
     lastwindow = sdl;
-    return new Window{sdl, !windowed, windowedstart};
+    return new Window{sdl, !windowed, windowedstart, byhand};
+}
+
+void windowsizes(Window* w, int32_t& winw, int32_t& winh, int32_t& pixw, int32_t& pixh) {
+    winw = winh = pixw = pixh = 0;
+    if (w == nullptr || w->sdl == nullptr)
+        return;
+    if (isdriver("x11")) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        XWindowAttributes a;
+        if (SDL_GetWindowWMInfo(w->sdl, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+            XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a) != 0) {
+            winw = pixw = a.width;  // X11 has no scaled coordinates: window units are pixels
+            winh = pixh = a.height;
+            return;
+        }
+    }
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(w->sdl, &ww, &wh);
+    SDL_GetWindowSizeInPixels(w->sdl, &pw, &ph);
+    winw = ww;
+    winh = wh;
+    pixw = pw;
+    pixh = ph;
+}
+
+void setfullscreen(Window* w, bool on, int32_t framew, int32_t frameh) {
+    if (w == nullptr || on == w->fullscreen)
+        return;
+    w->fullscreen = on;
+    if (on) {
+        w->byhand = fullscreenbyhand();
+        if (!w->byhand) {
+            SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            return;
+        }
+        const SDL_Rect bounds = displaybounds(w->sdl);
+        SDL_SetWindowBordered(w->sdl, SDL_FALSE);
+        SDL_SetWindowPosition(w->sdl, bounds.x, bounds.y);
+        SDL_SetWindowSize(w->sdl, bounds.w, bounds.h);
+        SDL_RaiseWindow(w->sdl);
+        return;
+    }
+    if (!w->byhand)
+        SDL_SetWindowFullscreen(w->sdl, 0);
+    w->byhand = false;
+    SDL_SetWindowBordered(w->sdl, SDL_TRUE);
+    int32_t k = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(w->sdl), 0), &usable) == 0)
+        while (framew * (k + 1) <= usable.w * 9 / 10 && frameh * (k + 1) <= usable.h * 9 / 10)
+            ++k;
+    SDL_SetWindowSize(w->sdl, framew * k, frameh * k);
+    SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void destroywindow(Window* w) {

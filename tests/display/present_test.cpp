@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "display/palette.h"
+#include "platform/task.h"
 #include "platform/video.h"
 #include "platform/window.h"
 #include "spritehelpers.h"
@@ -52,7 +56,7 @@ uint32_t rgb(const plat::PaletteEntry& e) { return uint32_t{e.red} << 16 | uint3
 // microseconds, rounded down).
 uint64_t slotof(uint64_t t, uint64_t anchor) { return ((t - anchor) * 60 + 59) / second; }
 
-class Present : public ::testing::Test {
+class PresentBase : public ::testing::Test {
 protected:
     TestClock clock;
 
@@ -72,6 +76,8 @@ protected:
         plat::setpresentrecording(false);
         plat::setvsync(true);
         plat::setpathtiming(false);
+        plat::setreportedgl("");
+        plat::forcepresentpath(std::nullopt);
     }
     const std::vector<plat::PresentRecord>& log() { return plat::presentlog(); }
 
@@ -83,9 +89,35 @@ protected:
     }
 };
 
+// Pacing is the same whichever path puts the frames in the window: each test runs on our own window
+// surface path and on the renderer's plain and smooth paths.
+class Present : public PresentBase, public ::testing::WithParamInterface<plat::PresentPath> {
+protected:
+    void SetUp() override {
+        plat::forcepresentpath(GetParam());
+        PresentBase::SetUp();
+    }
+};
+
+std::string pathname(const ::testing::TestParamInfo<plat::PresentPath>& info) {
+    switch (info.param) {
+    case plat::PresentPath::surface: return "surface";
+    case plat::PresentPath::plain: return "plain";
+    case plat::PresentPath::smooth: return "smooth";
+    }
+    return "unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Present,
+                         ::testing::Values(plat::PresentPath::surface, plat::PresentPath::plain, plat::PresentPath::smooth),
+                         pathname);
+
+// The choice of path, on a test clock where a present hook's time stands for what a present costs.
+using PresentChoice = PresentBase;
+
 // The title's blink: each frame sets its picture's palette and then flips. What goes on screen is
 // always a picture in its own colours, one present per frame.
-TEST_F(Present, APaletteSetBeforeAFlipShowsWithThatFlipsFrame) {
+TEST_P(Present, APaletteSetBeforeAFlipShowsWithThatFlipsFrame) {
     const tpalette first = tinted(10), other = tinted(200);
     std::vector<uint32_t> shown;
     plat::setpresenthook([&] { shown.push_back(plat::lastframe()[320 * 240]); });
@@ -108,7 +140,7 @@ TEST_F(Present, APaletteSetBeforeAFlipShowsWithThatFlipsFrame) {
     expectdistinctpairs();
 }
 
-TEST_F(Present, APaletteChangeNoFlipFollowsGoesOutByItselfInTheNextSlot) {
+TEST_P(Present, APaletteChangeNoFlipFollowsGoesOutByItselfInTheNextSlot) {
     clearsprite(backbuffer, 7);
     setpalette(tinted(1));
     flip();
@@ -139,7 +171,7 @@ TEST_F(Present, APaletteChangeNoFlipFollowsGoesOutByItselfInTheNextSlot) {
 
 // A fade keeps its time whatever a present costs: every step is computed and set, the steps due by
 // the clock are shown in order, and the last step always shows.
-TEST_F(Present, FadesTakeTheirTimeWhateverAPresentCosts) {
+TEST_P(Present, FadesTakeTheirTimeWhateverAPresentCosts) {
     for (const uint64_t cost : {uint64_t{0}, uint64_t{15'000}, uint64_t{40'000}}) {
         SCOPED_TRACE(cost);
         plat::setpresenthook([&] { clock.t += cost; });
@@ -181,7 +213,7 @@ TEST_F(Present, FadesTakeTheirTimeWhateverAPresentCosts) {
     }
 }
 
-TEST_F(Present, AStallRestartsTheScheduleInsteadOfABurst) {
+TEST_P(Present, AStallRestartsTheScheduleInsteadOfABurst) {
     clearsprite(backbuffer, 3);
     setpalette(tinted(9));
     for (int f = 0; f < 5; ++f) {
@@ -203,7 +235,7 @@ TEST_F(Present, AStallRestartsTheScheduleInsteadOfABurst) {
 // A present on a simulated display waits for its next vertical blank. Whatever the refresh rate,
 // the game runs 60 frames a second, each present lands on a blank of its own, and frames are only
 // left out where the display is slower than the game.
-TEST_F(Present, GameSpeedStaysSixtyOnEveryRefreshRate) {
+TEST_P(Present, GameSpeedStaysSixtyOnEveryRefreshRate) {
     struct Case {
         double hz;
         size_t maxdropped;  // frames not presented
@@ -243,7 +275,7 @@ TEST_F(Present, GameSpeedStaysSixtyOnEveryRefreshRate) {
 
 // Without vsync (or where the rate is unknown) the timer paces, and presents slower than a slot
 // still leave the game at 60 frames a second, presenting as many of them as fit.
-TEST_F(Present, SlowPresentsKeepTheGameSpeed) {
+TEST_P(Present, SlowPresentsKeepTheGameSpeed) {
     plat::setvsync(false);
     plat::setrefreshrate(144);  // not used: vsync is off
     plat::setpresenthook([&] { clock.t += 25'000; });
@@ -261,22 +293,23 @@ TEST_F(Present, SlowPresentsKeepTheGameSpeed) {
         EXPECT_GE(log()[i].us - log()[i - 1].us, 25'000u);
 }
 
-// Presents are timed once the game runs: a path whose presents take more than half a slot gives way
-// to one clearly cheaper (here the dummy driver's renderer stands for a software GL that calls
-// itself accelerated, and SDL's software renderer is cheaper); a path that fits stays.
-TEST_F(Present, ADearPathGivesWayToACheaperOne) {
+// Presents are timed once the game runs: a GL path whose presents take more than half a slot gives
+// way to our window surface when that is clearly cheaper; a path that fits stays. (The dummy driver's
+// renderer stands for a GPU's GL here.)
+TEST_F(PresentChoice, ADearPathGivesWayToACheaperOne) {
     struct Case {
-        uint64_t plaincost, softwarecost;
+        uint64_t plaincost, surfacecost;
         plat::PresentPath want;
     };
-    for (const Case c : {Case{12'000, 3'000, plat::PresentPath::software}, Case{2'000, 1'000, plat::PresentPath::plain},
+    for (const Case c : {Case{12'000, 3'000, plat::PresentPath::surface}, Case{2'000, 1'000, plat::PresentPath::smooth},
                          Case{12'000, 20'000, plat::PresentPath::plain}, Case{12'000, 9'000, plat::PresentPath::plain}}) {
         SCOPED_TRACE(c.plaincost);
         closedisplay();
         plat::setpathtiming(true);
+        plat::setreportedgl("Test GPU");
         ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
         plat::setpresenthook([&] {
-            clock.t += plat::presentpath() == plat::PresentPath::software ? c.softwarecost : c.plaincost;
+            clock.t += plat::presentpath() == plat::PresentPath::surface ? c.surfacecost : c.plaincost;
         });
         plat::setpresentrecording(true);
         EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
@@ -296,13 +329,73 @@ TEST_F(Present, ADearPathGivesWayToACheaperOne) {
     }
 }
 
-// A path that fitted when it was chosen and turns dear later (a busier machine) gives way too.
-TEST_F(Present, APathThatTurnsDearLaterGivesWay) {
+// A GL that draws on the CPU is known by its name: the window surface from the first present on, with
+// no run of timed GL presents (and their dropped frames) first.
+TEST_F(PresentChoice, ASoftwareGLGoesStraightToTheSurface) {
+    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 swrast", "Software Rasterizer"}) {
+        SCOPED_TRACE(name);
+        closedisplay();
+        plat::setpathtiming(true);
+        plat::setreportedgl(name);
+        ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+        std::vector<plat::PresentPath> paths;
+        plat::setpresenthook([&] {
+            paths.push_back(plat::presentpath());
+            clock.t += 12'000;
+        });
+        setpalette(tinted(1));
+        for (int f = 0; f < 70; ++f) {
+            clearsprite(backbuffer, 5);
+            flip();
+        }
+        ASSERT_FALSE(paths.empty());
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), plat::PresentPath::surface), static_cast<long>(paths.size()));
+    }
+    closedisplay();
+    plat::setreportedgl("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");  // a GPU: its paths are timed
+    ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+    EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
+}
+
+// Background work at start-up (the soundfont loading) competes for the CPU: the paths are not timed
+// while it runs, so its cost is not taken for the presents'.
+TEST_F(PresentChoice, TimingWaitsForBackgroundWork) {
     closedisplay();
     plat::setpathtiming(true);
+    plat::setreportedgl("Test GPU");
+    ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+    std::atomic<bool> busy{true};
+    uint64_t plaincost = 12'000;
+    plat::setpresenthook([&] { clock.t += plat::presentpath() == plat::PresentPath::surface ? 2'000 : plaincost; });
+    setpalette(tinted(1));
+    auto run = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            clearsprite(backbuffer, 5);
+            flip();
+        }
+    };
+    {
+        plat::Task loading([&] {
+            while (busy.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        run(120);
+        EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain) << "timed while the background work ran";
+        plaincost = 3'000;  // the work's share is gone with it
+        busy = false;
+    }
+    run(70);
+    EXPECT_EQ(plat::presentpath(), plat::PresentPath::smooth);
+}
+
+// A path that fitted when it was chosen and turns dear later (a busier machine) gives way too.
+TEST_F(PresentChoice, APathThatTurnsDearLaterGivesWay) {
+    closedisplay();
+    plat::setpathtiming(true);
+    plat::setreportedgl("Test GPU");
     ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
     uint64_t plaincost = 3'000;
-    plat::setpresenthook([&] { clock.t += plat::presentpath() == plat::PresentPath::software ? 2'000 : plaincost; });
+    plat::setpresenthook([&] { clock.t += plat::presentpath() == plat::PresentPath::surface ? 2'000 : plaincost; });
     setpalette(tinted(1));
     auto run = [&](int frames) {
         for (int f = 0; f < frames; ++f) {
@@ -311,12 +404,14 @@ TEST_F(Present, APathThatTurnsDearLaterGivesWay) {
         }
     };
     run(70);
-    EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
+    EXPECT_EQ(plat::presentpath(), plat::PresentPath::smooth);
     plaincost = 12'000;
     run(30);
-    EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain) << "one slow present is no reason";
+    EXPECT_EQ(plat::presentpath(), plat::PresentPath::smooth) << "one slow present is no reason";
     run(60);
-    EXPECT_EQ(plat::presentpath(), plat::PresentPath::software);
+    EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
+    run(70);
+    EXPECT_EQ(plat::presentpath(), plat::PresentPath::surface);
 }
 
 TEST(PresentLog, EveryPresentIsAppendedToTheNamedFile) {

@@ -1,0 +1,103 @@
+// The presentation clock, real or under test, and the 60-a-second grid of frame slots.
+#include "platform/video/frameclock.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace plat::video {
+
+namespace {
+
+// A frame this far behind its slot starts a new grid: more than two whole frames.
+constexpr uint64_t stallus = 2 * microseconds / framerate;
+
+class RealClock final : public PresentClock {
+public:
+    uint64_t now() override {
+        const uint64_t c = SDL_GetPerformanceCounter();
+        return static_cast<uint64_t>(static_cast<unsigned __int128>(c - epoch_) * microseconds / freq_);
+    }
+    // Sleeps: waking a few tens of microseconds late is nothing against a 16.7 ms slot, and spinning
+    // for the last stretch would cost a share of a core for no visible gain.
+    void waituntil(uint64_t t) override {
+        for (uint64_t n = now(); n < t; n = now())
+            std::this_thread::sleep_for(std::chrono::microseconds(t - n));
+    }
+
+private:
+    uint64_t freq_ = SDL_GetPerformanceFrequency();
+    uint64_t epoch_ = SDL_GetPerformanceCounter();
+};
+
+PresentClock* testclock = nullptr;
+
+} // namespace
+
+PresentClock& clock() {
+    static RealClock real;
+    return testclock != nullptr ? *testclock : real;
+}
+
+void setclock(PresentClock* test) { testclock = test; }
+
+bool testclockset() { return testclock != nullptr; }
+
+uint64_t processcpuus() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * microseconds + static_cast<uint64_t>(ts.tv_nsec) / 1000;
+}
+
+bool FrameGrid::stalled(uint64_t now) const { return !started_ || now > slottime(last_ + 1) + stallus; }
+
+void FrameGrid::restart(uint64_t now) {
+    started_ = true;
+    anchor_ = now;
+    last_ = -1;
+}
+
+int64_t FrameGrid::frameslot(uint64_t now, bool onvblank) {
+    if (stalled(now)) {
+        restart(now);
+        return 0;
+    }
+    const int64_t j = last_ + 1;
+    const uint64_t due = slottime(j);
+    if (onvblank ? now > due : now >= due + slotus) {
+        last_ = j;
+        return -1;
+    }
+    return j;
+}
+
+int64_t FrameGrid::paletteslot(uint64_t now) {
+    if (stalled(now))
+        restart(now);
+    int64_t j = last_ + 1;
+    if (now > slottime(j))
+        j = std::max<int64_t>(j, static_cast<int64_t>((now - anchor_) * framerate / microseconds));
+    return j;
+}
+
+uint64_t FrameGrid::nextslotstart(uint64_t now) {
+    if (stalled(now))
+        return now + slotus;
+    if (now < slottime(last_ + 1))
+        return slottime(last_ + 1);
+    return slottime(static_cast<int64_t>((now - anchor_) * framerate / microseconds) + 1);
+}
+
+void FrameGrid::presented(int64_t j, uint64_t now, bool onvblank) {
+    const bool first = last_ < 0;
+    last_ = j;
+    if (first && onvblank) {
+        anchor_ = now;
+        last_ = 0;
+    }
+}
+
+} // namespace plat::video
