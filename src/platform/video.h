@@ -113,15 +113,17 @@ std::vector<uint32_t> readscreen(int32_t& w, int32_t& h);
 // by changes of the palette in force. A frame/palette pair never appears twice.
 //
 // When the environment variable DORVEL_PRESENT_LOG names a file at videoopen, every present also
-// appends the line "<microseconds since start> <frame id> <palette id>" to it (the clock of
-// videoclock(), counting from the process's first use of it). The file is flushed by the first
-// present half a second or more after the last flush, and at videoclose. Game frames per second
-// are the growth of the frame id over time.
+// appends the line "<microseconds since start> <frame id> <palette id> <path>" to it (the clock of
+// videoclock(), counting from the process's first use of it; the path as `surface`, `plain` or
+// `smooth`). The file is flushed by the first present half a second or more after the last flush,
+// and at videoclose. Game frames per second are the growth of the frame id over time.
 struct PresentRecord {
     uint64_t us = 0;
     uint64_t frame = 0;
     uint64_t palette = 0;
+    PresentPath path{};
 };
+const char* pathname(PresentPath path);
 // Starts (clearing it) or stops the in-memory log.
 void setpresentrecording(bool on);
 const std::vector<PresentRecord>& presentlog();

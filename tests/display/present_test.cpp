@@ -99,14 +99,7 @@ protected:
     }
 };
 
-std::string pathname(const ::testing::TestParamInfo<plat::PresentPath>& info) {
-    switch (info.param) {
-    case plat::PresentPath::surface: return "surface";
-    case plat::PresentPath::plain: return "plain";
-    case plat::PresentPath::smooth: return "smooth";
-    }
-    return "unknown";
-}
+std::string pathname(const ::testing::TestParamInfo<plat::PresentPath>& info) { return plat::pathname(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Present,
                          ::testing::Values(plat::PresentPath::surface, plat::PresentPath::plain, plat::PresentPath::smooth),
@@ -442,8 +435,11 @@ TEST(PresentLog, EveryPresentIsAppendedToTheNamedFile) {
     std::ifstream in(path);
     std::vector<plat::PresentRecord> got;
     unsigned long long us = 0, frame = 0, pal = 0;
-    while (in >> us >> frame >> pal)
+    std::string way;
+    while (in >> us >> frame >> pal >> way) {
         got.push_back({us, frame, pal});
+        EXPECT_EQ(way, "surface");  // the dummy driver's
+    }
     std::filesystem::remove(path);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) {

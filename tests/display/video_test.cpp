@@ -11,6 +11,7 @@
 #include "platform/sdlwindow.h"
 #include "platform/video.h"
 #include "platform/window.h"
+#include "../harness/evenpixels.h"
 #include "spritehelpers.h"
 
 namespace {
@@ -287,9 +288,11 @@ TEST(Viewport, WindowPointsMapThroughTheDrawableScale) {
 }
 
 // The window manager gives the window any shape (maximised, resized by the user): the window keeps
-// it, the whole picture shows centred with black bars, and the mouse maps onto it as drawn.
+// it, the whole picture shows centred with black bars and even pixels, and the mouse maps onto it as
+// drawn. (The dummy driver presents through the window's surface, as a machine without a GPU does.)
 TEST_F(Display, WindowsOfAnyShapeLetterboxTheWholePicture) {
     openfullscreen();
+    ASSERT_EQ(plat::presentpath(), plat::PresentPath::surface);
     setpalette(ramp());
     clearsprite(backbuffer, 1);
     TSprite topleft = filledsprite(8, 8, 200), bottomright = filledsprite(8, 8, 201);
@@ -317,6 +320,8 @@ TEST_F(Display, WindowsOfAnyShapeLetterboxTheWholePicture) {
         EXPECT_EQ(px(vp.x, vp.y), rgb(ramp()[200]));
         EXPECT_EQ(px(vp.x + vp.w - 1, vp.y + vp.h - 1), rgb(ramp()[201]));
         EXPECT_EQ(px(vp.x + vp.w / 2, vp.y + vp.h / 2), rgb(ramp()[1]));
+        std::string why;
+        EXPECT_TRUE(evenpixels::showsframe(screen, w, h, plat::lastframe(), why)) << why;
         if (vp.x > 0) {
             EXPECT_EQ(px(vp.x - 1, h / 2), 0u);  // bars
         }

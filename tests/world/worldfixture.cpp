@@ -6,6 +6,7 @@
 #include <span>
 
 #include "display/blit.h"
+#include "evenpixels.h"
 #include "display/palette.h"
 #include "platform/video.h"
 #include "platform/window.h"
@@ -156,24 +157,7 @@ box WorldTest::findshown(uint8_t colour) {
 bool WorldTest::windowshowsframe(std::string& why) {
     int32_t w = 0, h = 0;
     const std::vector<uint32_t> screen = plat::readscreen(w, h);
-    const std::vector<uint32_t>& frame = plat::lastframe();
-    if (screen.empty() || frame.size() != 640u * 480u) {
-        why = "nothing to read back";
-        return false;
-    }
-    // The window pixel in the middle of the area that each frame pixel covers.
-    const plat::Viewport v = plat::fitviewport(w, h, 640, 480);
-    for (int32_t y = 0; y < 480; ++y) {
-        const int32_t wy = v.y + static_cast<int32_t>((2 * int64_t{y} + 1) * v.h / 960);
-        for (int32_t x = 0; x < 640; ++x) {
-            const int32_t wx = v.x + static_cast<int32_t>((2 * int64_t{x} + 1) * v.w / 1280);
-            if (screen[static_cast<size_t>(wy) * w + wx] != frame[static_cast<size_t>(y) * 640 + x]) {
-                why = "frame pixel " + std::to_string(x) + "," + std::to_string(y) + " differs in the window";
-                return false;
-            }
-        }
-    }
-    return true;
+    return evenpixels::showsframe(screen, w, h, plat::lastframe(), why);
 }
 
 void WorldTest::blank() { clearsprite(backbuffer, 0); }

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The real game in a real X window, as a player without GPU drivers gets it: Xvfb at 1920 × 1080
-# with openbox, SDL's default renderer (OpenGL on llvmpipe), driven with xdotool.
+# with openbox, SDL's default renderer (OpenGL on llvmpipe, which the game leaves for its own
+# window-surface path), driven with xdotool.
 #   1. Start to the intro picture and to the title, title to rider choice and rider choice to quit
 #      confirmation, timed by what the screen shows, within budgets made from the fades; 40 shots
-#      of the title each show one of the two title pictures; frames a second on the title and in a
-#      level, from the present log.
+#      of the title each show one of the two title pictures; frames shown a second on the title and
+#      in a level, from the present log, and the CPU a frame costs the game and the X server.
 #   2. Alt+Enter to a window, maximised by the window manager; the quit button is clicked where the
 #      window shows it.
-#   3. The title, the rider choice and the quit confirmation once more on SDL's software renderer.
-#   4. The X server goes away under the running game: it ends at once, without its music file.
+#   3. An X server of 1280 × 1024 with no window manager, as a cabinet's `startx dorvel`: the whole
+#      title shows letterboxed and centred, and clicks land where the picture is drawn.
+#   4. The X server goes away under the running game: it ends at once with exit code 1, without its
+#      music file.
 #   xvfb_test.sh <dorvel> <shell_xvfb_reference> <shell_xvfb_screenwatch> <game folder>
 # Exit code 77 (skipped) only when Xvfb is not installed.
 set -u
@@ -35,12 +38,13 @@ budget_title=$(budget 3 60)  # intro fade-in, 40 intro frames, fade-out, title f
 budget_choice=$(budget 2 0)  # pictures loaded, fade-out, rider choice fades in
 budget_quit=$(budget 2 0)    # fade-out, quit confirmation fades in
 gonewithin=2                 # seconds from the X server's end to the game's
-minfps=54                    # 60 frames a second, give or take a tenth for measuring noise
-maxfps=66
-minrawfps=10                 # counted as it came, however busy the machine
-# CPU that the game and the X server may spend on one frame together and still keep 60 frames a
-# second with the machine to themselves: each has a core, and each must fit its part into a slot.
-maxcpuperframe=20
+minfps=58                    # frames shown a second of the game's 60
+maxfps=62
+# CPU that the game and the X server may spend on one frame together: under half of one core at 60
+# a second, so that a machine half as fast keeps every frame too.
+maxcpuperframe=8
+# Present intervals in a level: the slowest in a hundred at most half again the typical one.
+maxintervalspread=1.5
 titleshots=40
 
 work=$(mktemp -d /tmp/dorvel-xvfb-XXXXXX)
@@ -173,24 +177,43 @@ framerate() {  # <what> <seconds>
 cputime() {
   awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' "/proc/$1/stat" 2>/dev/null || echo 0
 }
+# Present intervals over the log's last <seconds>: "<median ms> <99th percentile ms>".
+intervals() {  # <seconds>
+  awk -v span="$1" '{ t[NR] = $1 } END {
+      from = t[NR] - span * 1e6
+      for (i = 2; i <= NR; ++i) if (t[i - 1] >= from) print t[i] - t[i - 1]
+    }' "$presentlog" | sort -n | awk '{ g[NR] = $1 } END {
+      if (NR < 2) { print "0 0"; exit }
+      h = int(NR * 0.99) + 1; if (h > NR) h = NR
+      printf "%.2f %.2f\n", g[int(NR * 0.5) + 1] / 1000, g[h] / 1000
+    }'
+}
 # Counts the frames of the next 3 s on the present log (it is flushed every half second) and judges
-# them: 60 a second; or, on a machine too busy to give the game its time, fewer frames that each
-# cost the game and the X server no more than `maxcpuperframe` ms of CPU, so that the game would keep
-# 60 a second with the machine to itself. The old presentation cost several times that a frame.
-checkrate() {  # <what>
-  local g0 x0 g1 x1 out rate paletteonly perframe
+# them: 60 shown a second, each costing the game and the X server together no more than
+# `maxcpuperframe` ms of CPU, so that a slower machine keeps 60 too. The CPU is counted over the
+# same time as the frames, and shared out over the frames shown.
+checkrate() {  # <what> [intervals]
+  local g0 x0 g1 x1 out rate paletteonly gameper xper perframe spread
   g0=$(cputime "$game"); x0=$(cputime "$xvfb")
   sleep 3.5
   g1=$(cputime "$game"); x1=$(cputime "$xvfb")
   out=$(framerate "$1" 3) || fail "$out"
   rate=${out% *}; paletteonly=${out#* }
-  perframe=$(awk -v a="$g0" -v b="$g1" -v c="$x0" -v d="$x1" -v r="$rate" \
-    'BEGIN { printf "%.1f", (r > 0 ? ((b - a) + (d - c)) / 3.5 / r * 1000 : 999) }')
-  echo "$1: $rate frames a second, $perframe ms of CPU a frame (game and X server)"
+  read -r gameper xper perframe < <(awk -v a="$g0" -v b="$g1" -v c="$x0" -v d="$x1" -v r="$rate" 'BEGIN {
+      if (r <= 0) { print "999 999 999"; exit }
+      g = (b - a) / 3.5 / r * 1000; x = (d - c) / 3.5 / r * 1000
+      printf "%.1f %.1f %.1f\n", g, x, g + x }')
+  echo "$1: $rate frames shown a second; CPU a frame: game $gameper ms, X server $xper ms, together $perframe ms (budget $maxcpuperframe)"
   [ "$paletteonly" -le 5 ] || fail "$1: $paletteonly palette steps within the count, a fade was counted"
-  awk -v r="$rate" -v c="$perframe" -v lo="$minfps" -v raw="$minrawfps" -v hi="$maxfps" \
-    -v cmax="$maxcpuperframe" 'BEGIN { exit !(r <= hi && (r >= lo || (r >= raw && c <= cmax))) }' \
-    || fail "$1 runs at $rate frames a second, not 60"
+  awk -v r="$rate" -v lo="$minfps" -v hi="$maxfps" 'BEGIN { exit !(r >= lo && r <= hi) }' \
+    || fail "$1 shows $rate frames a second, not 60"
+  within "$perframe" "$maxcpuperframe" || fail "$1 costs $perframe ms of CPU a frame"
+  if [ "${2:-}" = intervals ]; then
+    read -r p50 p99 < <(intervals 3)
+    echo "$1: present intervals p50 $p50 ms, p99 $p99 ms"
+    awk -v a="$p50" -v b="$p99" -v m="$maxintervalspread" 'BEGIN { exit !(a > 0 && b <= a * m) }' \
+      || fail "$1: present intervals p99 $p99 ms against p50 $p50 ms"
+  fi
 }
 # Waits until the log shows a screen that draws a new frame every slot under one palette for a second,
 # after at least one palette change since <line>: a screen that has faded in and runs.
@@ -230,6 +253,11 @@ echo "title shots showing a title picture: $matched"
 [ "$matched" = "$titleshots of $titleshots" ] || { echo "$shots"; fail "title shots: $matched"; }
 
 checkrate "title"
+# SDL's default renderer here is GL on llvmpipe: the game knows it by name and presents through its
+# own window surface from the first frame on, with no timed GL presents before.
+others=$(awk '$4 != "surface"' "$presentlog" | wc -l)
+echo "presentation path: $(awk 'END { print $4 }' "$presentlog"), presents by any other: $others"
+[ "$others" -eq 0 ] || fail "$others presents went another way than the window surface"
 
 t0=$(now)
 click 320 240
@@ -255,7 +283,7 @@ first=$(( $(loglines) + 1 ))
 click 300 220
 /usr/bin/xdotool keydown Right
 settled "$first" 40 || { /usr/bin/xdotool keyup Right; fail "the level never settled to run"; }
-checkrate "level"
+checkrate "level" intervals
 /usr/bin/xdotool keyup Right
 
 # Esc leaves the level, Esc on the rider choice asks to quit, Esc confirms.
@@ -292,25 +320,36 @@ press Escape
 ended 10 || fail "the game did not end on Esc"
 [ "$code" -eq 0 ] || fail "exit code $code"
 
-# ---- 3. SDL's software renderer ------------------------------------------------------------------
-echo "== SDL's software renderer, full screen"
-# The same screens on the other renderer; its times are shown, not judged: the budgets above are
-# for the renderer the game picks by itself.
-launch SDL_RENDER_DRIVER=software
-t=$(waitfor title 60 title-a title-b) || exit 1
-echo "start to title: $(seconds "$started" "$t") s"
-shots=$("$watch" count 10 110 $(ref title-a title-b))
-matched=$(tail -n 1 <<<"$shots")
-[ "$matched" = "10 of 10" ] || { echo "$shots"; fail "title shots: $matched"; }
-t0=$(now)
-click 320 240
-t=$(waitfor choice 60 choice-a choice-b hover-a hover-b) || exit 1
-echo "title to rider choice: $(seconds "$t0" "$t") s"
-press Escape
-waitfor quitscreen 30 quit >/dev/null || exit 1
-press Escape
+# ---- 3. no window manager -----------------------------------------------------------------------
+echo "== full screen on an X server of 1280 x 1024 with no window manager"
+# A second X server of its own, so that the first keeps its window manager for what follows.
+for n in $(seq $(( ${display#:} + 1 )) 160); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { bare=":$n"; break; }
+done
+[ -n "${bare:-}" ] || fail "no free X display for the bare server"
+/usr/bin/Xvfb "$bare" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb-bare.log" 2>&1 &
+barexvfb=$!
+pids+=($barexvfb)
+for _ in $(seq 100); do DISPLAY=$bare /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+DISPLAY=$bare /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the bare Xvfb did not start"
+DISPLAY=$bare launch
+# The whole screen is watched: the title must fill it letterboxed (1280 x 960, centred), not a part
+# of it at twice the size in a corner.
+DISPLAY=$bare waitfor title 60 title-a title-b >/dev/null || exit 1
+read -r wx wy ww wh < <(DISPLAY=$bare "$watch" geometry --window Dorvel) || fail "no game window"
+echo "the game's window: $ww x $wh at ($wx, $wy)"
+[ "$ww" -eq 1280 ] && [ "$wh" -eq 1024 ] && [ "$wx" -eq 0 ] && [ "$wy" -eq 0 ] || fail "the window is not the whole screen"
+DISPLAY=$bare click 320 240
+DISPLAY=$bare waitfor choice 30 choice-a choice-b hover-a hover-b >/dev/null || exit 1
+DISPLAY=$bare hover 320 420
+DISPLAY=$bare waitfor hover 10 hover-a hover-b >/dev/null || exit 1
+DISPLAY=$bare click 320 420
+DISPLAY=$bare waitfor quitscreen 30 quit >/dev/null || exit 1
+echo "the title shows whole and the clicks land where the picture is drawn"
+DISPLAY=$bare press Escape
 ended 10 || fail "the game did not end on Esc"
 [ "$code" -eq 0 ] || fail "exit code $code"
+kill "$barexvfb" 2>/dev/null
 
 # ---- 4. the X server goes away -------------------------------------------------------------------
 echo "== the X server ends under the running game"
@@ -322,11 +361,11 @@ kill "$xvfb"
 ended "$gonewithin" || fail "the game still runs $gonewithin s after the X server ended"
 s=$(seconds "$t0" "$endedat")
 echo "the game ended $s s after the X server, exit code $code"
-[ "$code" -ne 0 ] || fail "exit code 0 after losing the display"
+[ "$code" -eq 1 ] || fail "exit code $code after losing the display, not 1"
 [ -e "$work/game/xjiodixdrjo.---" ] && fail "the music file was left behind"
 lines=$(wc -l <"$work/dorvel.log")
 grep -q "display has gone" "$work/dorvel.log" && [ "$lines" -eq 1 ] \
   || fail "expected one line about the lost display, got $lines"
 
-echo "PASS: timed screens, title pictures, 60 frames a second, maximised window, software renderer, end with the X server"
+echo "PASS: timed screens, title pictures, 60 frames a second within the CPU budget, maximised window, no window manager, end with the X server"
 exit 0

@@ -25,6 +25,15 @@ void setpresentrecording(bool on) {
 
 const std::vector<PresentRecord>& presentlog() { return records; }
 
+const char* pathname(PresentPath path) {
+    switch (path) {
+    case PresentPath::surface: return "surface";
+    case PresentPath::plain: return "plain";
+    case PresentPath::smooth: return "smooth";
+    }
+    return "unknown";
+}
+
 namespace video {
 
 void PresentLogFile::open(uint64_t now) {
@@ -38,8 +47,9 @@ void PresentLogFile::open(uint64_t now) {
 void PresentLogFile::write(const PresentRecord& rec) {
     if (!file_)
         return;
-    std::fprintf(file_.get(), "%llu %llu %llu\n", static_cast<unsigned long long>(rec.us),
-                 static_cast<unsigned long long>(rec.frame), static_cast<unsigned long long>(rec.palette));
+    std::fprintf(file_.get(), "%llu %llu %llu %s\n", static_cast<unsigned long long>(rec.us),
+                 static_cast<unsigned long long>(rec.frame), static_cast<unsigned long long>(rec.palette),
+                 pathname(rec.path));
     if (rec.us >= lastflush_ + logflushus || rec.us < lastflush_) {
         std::fflush(file_.get());
         lastflush_ = rec.us;

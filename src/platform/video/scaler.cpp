@@ -80,6 +80,45 @@ void stretch(const uint8_t* src, int32_t n, const uint32_t* lut, const uint16_t*
     }
 }
 
+#if defined(__SSE2__)
+// The same, four frame pixels at a time: their colours and their neighbours' in one register each,
+// the four blends at once (weights repeated for each channel in `weights4`), then the stores in the
+// order the one-at-a-time loop makes them, so that later runs overwrite what they must.
+void stretch4(const uint8_t* src, int32_t n, const uint32_t* lut, const uint16_t* start, const uint16_t* blendat,
+              const uint16_t* weights4, uint32_t* o) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    int32_t k = 0;
+    for (; k + 4 < n; k += 4) {
+        const __m128i c = _mm_setr_epi32(static_cast<int>(lut[src[k]]), static_cast<int>(lut[src[k + 1]]),
+                                         static_cast<int>(lut[src[k + 2]]), static_cast<int>(lut[src[k + 3]]));
+        const __m128i next = _mm_or_si128(_mm_srli_si128(c, 4), _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(lut[src[k + 4]])), 12));
+        const __m128i wlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * k));
+        const __m128i whi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4 + 4 * k + 8));
+        // a × (256 − w) + b × w per channel, at most 255 × 256: it fits 16 bits.
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_sub_epi16(full, wlo)),
+                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(next, zero), wlo)),
+                                          8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_sub_epi16(full, whi)),
+                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(next, zero), whi)),
+                                          8);
+        const __m128i mixed = _mm_packus_epi16(lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + start[k]), _mm_shuffle_epi32(c, 0x00));
+        o[blendat[k]] = static_cast<uint32_t>(_mm_cvtsi128_si32(mixed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + start[k + 1]), _mm_shuffle_epi32(c, 0x55));
+        o[blendat[k + 1]] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(mixed, 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + start[k + 2]), _mm_shuffle_epi32(c, 0xAA));
+        o[blendat[k + 2]] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(mixed, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + start[k + 3]), _mm_shuffle_epi32(c, 0xFF));
+        o[blendat[k + 3]] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(mixed, 12)));
+    }
+    for (; k < n; ++k) {
+        const uint32_t c = lut[src[k]];
+        store4(o + start[k], c);
+        o[blendat[k]] = blend(c, lut[src[k + 1 < n ? k + 1 : k]], weights4[4 * k]);
+    }
+}
+#endif
+
 } // namespace
 
 std::vector<Tap> axistaps(int32_t from, int32_t to) {
@@ -126,6 +165,9 @@ void EvenScaler::setup(int32_t framew, int32_t frameh, int32_t outw, int32_t out
         }
         longestrun_ = std::max(longestrun_, repeat[k]);
     }
+    weights4_.assign(4 * n + 8, 0);
+    for (size_t k = 0; k < n; ++k)
+        std::fill_n(weights4_.begin() + static_cast<std::ptrdiff_t>(4 * k), 4, weight_[k]);
     start_.assign(n, 0);
     blendat_.assign(n, 0);
     int32_t at = 0;
@@ -152,6 +194,13 @@ const uint32_t* EvenScaler::widerow(const uint8_t* frame, size_t framepitch, con
         stretch<decltype(shortruns)::value, decltype(blends)::value>(src, framew_, colours.lut(), start_.data(),
                                                                      blendat_.data(), weight_.data(), o);
     };
+#if defined(__SSE2__)
+    if (longestrun_ <= 4 && anyblend_) {
+        stretch4(src, framew_, colours.lut(), start_.data(), blendat_.data(), weights4_.data(), o);
+        widesrc_[s] = row;
+        return o;
+    }
+#endif
     if (longestrun_ <= 4 && anyblend_)
         run(std::true_type{}, std::true_type{});
     else if (longestrun_ <= 4)

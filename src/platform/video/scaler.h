@@ -41,6 +41,7 @@ private:
     // Across a row, per frame pixel: the first output pixel that shows it alone, the one that blends
     // it with the next (or the next one's first where none does), and the blend's weight.
     std::vector<uint16_t> start_, blendat_, weight_;
+    std::vector<uint16_t> weights4_;  // each weight four times, once per channel
     int32_t longestrun_ = 0;
     bool anyblend_ = false;
     // Frame rows scaled across, the last two asked for (an output row blends at most two).

@@ -234,7 +234,7 @@ void Video::show() {
     shownframe_ = frameid_;
     shownpalette_ = paletteid_;
     plainpending_ = false;
-    logpresent(log_, PresentRecord{clock().now(), frameid_, paletteid_});
+    logpresent(log_, PresentRecord{clock().now(), frameid_, paletteid_, presenter_->path()});
     if (judging)
         chooser_.afterpresent(cost, vsyncon_ || simulatedhz > 0);
 }
