@@ -13,6 +13,7 @@
 #include "platform/audio.h"
 #include "platform/exitprocs.h"
 #include "platform/gamepad.h"
+#include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/video.h"
 #include "platform/window.h"
@@ -175,6 +176,10 @@ void applysettings(const tsettings& s) {
     plat::setmusicvolume(s.musicvolume);
     plat::seteffectsvolume(s.soundvolume);
     setarchivefolder(s.data);
+    // The keys go where SDL keys become the game's virtual keys: the screens and the world ask for
+    // their keys as ever. A binding the game cannot take is told here, once.
+    for (const std::string& line : plat::setkeybindings(s.keys))
+        std::fprintf(stderr, "dorvel: keys: %s\n", line.c_str());
 }
 
 void remembersettingsin(tsettingsstore* store) {

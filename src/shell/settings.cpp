@@ -29,6 +29,7 @@ namespace {
 
 constexpr std::size_t maxfilebytes = 64 * 1024;  // far more than the file ever needs
 constexpr const char* displaykey = "display";
+constexpr const char* keyssection = "keys";
 constexpr std::string_view utf8mark = "\xEF\xBB\xBF";  // editors may start a file with it
 constexpr std::size_t tempsuffix = 6;              // mkstemp's XXXXXX
 
@@ -299,8 +300,11 @@ tsettingsfile readsettingsfile(const std::string& path) {
         return wholefile("too large");
     for (const tline& l : scanlines(file.text)) {
         std::string why = l.why;
+        const std::string value = file.text.substr(l.valuebegin, l.valueend - l.valuebegin);
         if (l.what == tline::kind::pair && l.section.empty())
-            why = apply(file.settings, l.key, file.text.substr(l.valuebegin, l.valueend - l.valuebegin));
+            why = apply(file.settings, l.key, value);
+        else if (l.what == tline::kind::pair && l.section == keyssection)
+            file.settings.keys.emplace_back(l.key, value);
         if (!why.empty())
             file.errors.push_back("line " + std::to_string(l.number) + ": " + why);
     }
@@ -333,6 +337,11 @@ std::string formatsettings(const tsettings& s) {
         << "sound-volume = " << s.soundvolume << "\n"
         << "# the folder that holds Dorvel.stf and Extras.stf; empty: the working directory\n"
         << "data = " << s.data << "\n";
+    if (!s.keys.empty()) {
+        out << "\n# the keys of the game's actions, by SDL's key names\n[" << keyssection << "]\n";
+        for (const auto& [action, names] : s.keys)
+            out << action << " = " << names << "\n";
+    }
     return out.str();
 }
 

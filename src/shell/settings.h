@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/options.h"
@@ -16,6 +17,8 @@ struct tsettings {
     int musicvolume = 100;  // per cent
     int soundvolume = 100;
     std::string data;       // the folder of the archives; empty: the working directory
+    // The [keys] section as written, line by line: an action's name and the key names it takes.
+    std::vector<std::pair<std::string, std::string>> keys;
     friend bool operator==(const tsettings&, const tsettings&) = default;
 };
 
@@ -39,8 +42,9 @@ struct tsettingsfile {
 
 // Reads the file. A missing file gives the defaults. Lines are `key = value` (or `key: value`),
 // comments start with # or ;, and a `[name]` header starts a section. The game's settings are the
-// lines before the first header; a key the game does not know, and the sections it does not know,
-// are skipped without a word: they belong to another version of the game.
+// lines before the first header, its key bindings the lines of `[keys]` (taken as written: the keys
+// are checked where they are bound); a key the game does not know, and the sections it does not
+// know, are skipped without a word: they belong to another version of the game.
 tsettingsfile readsettingsfile(const std::string& path);
 // The same, as settings and the errors joined by "; " in `why`.
 tsettingsread readsettings(const std::string& path, tsettings& settings, std::string& why);

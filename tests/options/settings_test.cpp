@@ -110,6 +110,17 @@ TEST_F(SettingsTest, ReadsEveryKeyAndSkipsKeysItDoesNotKnow) {
     EXPECT_EQ(s, tsettings{});
 }
 
+TEST_F(SettingsTest, TheKeysSectionIsTakenAsWrittenAndApartFromTheSettings) {
+    writeini("vsync = off\n[keys]\njump = Up, Left Ctrl\n  fire=X\nleft =\nvsync = on\n[other]\nleave = Q\n");
+    tsettings s;
+    std::string why;
+    ASSERT_EQ(readsettings(file.string(), s, why), tsettingsread::ok) << why;
+    EXPECT_FALSE(s.vsync);  // the vsync line of [keys] is no setting
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"jump", "Up, Left Ctrl"}, {"fire", "X"}, {"left", ""}, {"vsync", "on"}};
+    EXPECT_EQ(s.keys, keys);
+}
+
 TEST_F(SettingsTest, WhatIsWrittenReadsBackTheSame) {
     tsettings s;
     s.fullscreen = false;
@@ -118,6 +129,7 @@ TEST_F(SettingsTest, WhatIsWrittenReadsBackTheSame) {
     s.musicvolume = 1;
     s.soundvolume = 99;
     s.data = "/srv/dorvel";
+    s.keys = {{"jump", "Space, Left Ctrl"}, {"leave", "Q"}};
     std::string why;
     ASSERT_TRUE(writesettings(file.string(), s, why)) << why;
     tsettings back;
@@ -234,6 +246,8 @@ TEST_F(SettingsTest, ASwitchChangesOnlyTheDisplayValueAndKeepsCommentsAndOrder) 
         {"[later]\ndisplay = x\n", false, "display = window\n[later]\ndisplay = x\n"},
         {"music = off", false, "music = off\ndisplay = window\n"},
         {"", false, "display = window\n"},
+        {"music = off\n\n[keys]\n# mine\njump =  Space , W\nleave=Q\nfire = F\n", false,
+         "music = off\ndisplay = window\n\n[keys]\n# mine\njump =  Space , W\nleave=Q\nfire = F\n"},
     };
     for (const tcase& c : cases) {
         SCOPED_TRACE(c.before);
