@@ -173,8 +173,8 @@ private:
 // blink), the rider choice, the quit confirmation, each exit of a level and the ending.
 TEST_F(GameTest, EveryFadeOutStartsFromTheColoursOnScreen) {
     h.writemain(harness::mainmembers());
+    h.start();  // a fresh game's globals, no frame run yet: the display is still black
     fadestepwatch watch;
-    h.start();
     ASSERT_TRUE(h.until([] { return state == title; }, 100));
     h.runframes(3);  // the title's first half, shown in the second title picture's own palette
     h.click(5, 470);
