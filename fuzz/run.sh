@@ -6,8 +6,9 @@
 # The fuzz build lives in $DORVEL_FUZZ_BUILD (default: build-fuzz next to this folder); it is
 # configured and built here when missing. Inputs that crash are kept in that folder's fuzz-artifacts/.
 # The seeds include the members of the game's real archives, taken from $DORVEL_ARCHIVES (default:
-# build/game next to this folder) when they have been built there, and every input kept in
-# fuzz/regressions/TARGET/.
+# build/game next to this folder), and every input kept in fuzz/regressions/TARGET/. The archives are
+# part of every pass: without them the pass stops before it starts, so that no pass fuzzes from
+# fewer seeds because the game happened not to be built yet.
 # Without a -seed option libFuzzer picks a random seed and the corpus grows from run to run. With
 # -seed=N (N > 0) the pass is repeatable: it starts from the seeds alone, handed over in a fixed order,
 # and nothing it finds is kept for later runs.
@@ -21,7 +22,12 @@ build=${DORVEL_FUZZ_BUILD:-$root/build-fuzz}
 archives=${DORVEL_ARCHIVES:-$root/build/game}
 real=()
 for f in "$archives/Dorvel.stf" "$archives/Extras.stf"; do
-  [ -f "$f" ] && real+=("$f")
+  if [ ! -f "$f" ]; then
+    echo "fuzz/run.sh: $f is missing: the game's archives are seeds of every pass" \
+         "(build them with: cmake --build build --target game, or point DORVEL_ARCHIVES at them)" >&2
+    exit 1
+  fi
+  real+=("$f")
 done
 
 # Each target: its seed generator, the arguments after the corpus folder, and the largest input.
@@ -74,7 +80,7 @@ else
   mkdir -p "$corpus"
 fi
 "$build/$seeds" "$seeddir" "${seedargs[@]}" >/dev/null
-if [ "$target" = fuzz_archive ] && [ -f "$archives/Extras.stf" ]; then
+if [ "$target" = fuzz_archive ]; then
   # The small real archive whole (inputs are cut at the largest length, so the big one is left out).
   cp "$archives/Extras.stf" "$seeddir/seed-Extras.stf"
 fi
@@ -90,11 +96,14 @@ if [ "$seeded" = 1 ]; then
   # No reloading of the corpus folder on a timer either: only this run writes to it.
   order=(-seed_inputs=@"$list" -reload=0)
   # Addresses end up in the comparison values libFuzzer learns from: without address-space
-  # randomisation they, too, are the same on every run.
+  # randomisation they, too, are the same on every run. A pass that cannot have that would differ
+  # from run to run, so it does not run (unless the system has randomisation off anyway).
   if setarch "$(uname -m)" -R true 2>/dev/null; then
     fixed=(setarch "$(uname -m)" -R)
-  else
-    echo "fuzz/run.sh: cannot turn off address-space randomisation; the pass may vary from run to run" >&2
+  elif [ "$(cat /proc/sys/kernel/randomize_va_space 2>/dev/null)" != 0 ]; then
+    echo "fuzz/run.sh: cannot turn off address-space randomisation (setarch -R fails here)," \
+         "so a seeded pass would not repeat; not fuzzing" >&2
+    exit 1
   fi
 fi
 

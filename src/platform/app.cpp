@@ -197,9 +197,10 @@ void Application::dispatch(Form& form, const void* event) {
         }
         return;
     case SDL_KEYDOWN: {
-        uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0);
-        // Alt+Enter belongs to the platform: it switches between full screen and a window.
-        if (vk == 13 && (e.key.keysym.mod & KMOD_ALT) != 0) {
+        const bool numlock = (e.key.keysym.mod & KMOD_NUM) != 0;
+        // Alt+Enter belongs to the platform, whatever the player bound: it switches between full
+        // screen and a window.
+        if (virtualkey(e.key.keysym.sym, e.key.keysym.scancode, numlock) == 13 && (e.key.keysym.mod & KMOD_ALT) != 0) {
             if (e.key.repeat == 0 && mainwindow != nullptr) {
                 const bool was = mainwindow->fullscreen;
                 togglefullscreen();
@@ -209,6 +210,7 @@ void Application::dispatch(Form& form, const void* event) {
             swallowenter_ = true;
             return;
         }
+        uint16_t vk = gamekey(e.key.keysym.sym, e.key.keysym.scancode, numlock);
         if (vk != 0)
             form.FormKeyDown(vk, shiftofmods(e.key.keysym.mod));
         char c = controlchar(e.key.keysym.sym);
@@ -217,11 +219,12 @@ void Application::dispatch(Form& form, const void* event) {
         return;
     }
     case SDL_KEYUP: {
-        uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0);
-        if (vk == 13 && swallowenter_) {
+        const bool numlock = (e.key.keysym.mod & KMOD_NUM) != 0;
+        if (virtualkey(e.key.keysym.sym, e.key.keysym.scancode, numlock) == 13 && swallowenter_) {
             swallowenter_ = false;
             return;
         }
+        uint16_t vk = gamekey(e.key.keysym.sym, e.key.keysym.scancode, numlock);
         if (vk != 0)
             form.FormKeyUp(vk, shiftofmods(e.key.keysym.mod));
         return;

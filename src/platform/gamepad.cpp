@@ -247,4 +247,11 @@ bool padholds(uint8_t vk) {
 
 int gamepadcount() { return running() ? static_cast<int>(pads.size()) : 0; }
 
+void resetgamepad() {
+    presses.clear();
+    inlevel = false;
+    cursorx = 0;
+    cursory = 0;
+}
+
 } // namespace plat

@@ -35,6 +35,10 @@ bool padholds(uint8_t vk);
 // Pads open now.
 int gamepadcount();
 
+// Back to a fresh process's pad state, for running the program again in one process: the cursor at
+// the top left, driving the cursor, no button held. Pads SDL still has open stay open.
+void resetgamepad();
+
 // Frame positions the cursor covers per frame at full tilt: 640 pixels in 90 frames.
 inline constexpr double padcursorspeed = 640.0 / 90.0;
 

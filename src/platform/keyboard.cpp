@@ -1,9 +1,11 @@
-// Virtual-key codes for SDL keys and the live key state behind key polling.
+// Virtual-key codes for SDL keys, the player's key bindings, and the live key state behind key polling.
 #include "platform/keyboard.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "platform/gamepad.h"
 
@@ -33,7 +35,143 @@ uint16_t keypadwithoutnumlock(SDL_Keycode k) {
     }
 }
 
+constexpr uint16_t vkcontrol = 17;
+constexpr uint16_t vkup = 38;
+
+// The actions, in the order their bindings are checked, with the virtual keys each stands for: a
+// key bound to the action gives the first; default keys of a rebound action give none of them.
+struct actiondef {
+    keyaction names;
+    std::array<uint16_t, 2> vks;  // 0: unused
+};
+const std::array<actiondef, 5> actiondefs = {{
+    {{"jump", "Up, Left Ctrl, Right Ctrl"}, {vkup, vkcontrol}},
+    {{"left", "Left"}, {37, 0}},
+    {{"right", "Right"}, {39, 0}},
+    {{"leave", "Escape"}, {27, 0}},
+    {{"confirm", "Return, Keypad Enter"}, {13, 0}},
+}};
+
+// The keys of each action the player rebound; an action without its own keys is on its defaults,
+// which virtualkey already gives.
+std::array<std::vector<SDL_Keycode>, actiondefs.size()>& boundkeys() {
+    static std::array<std::vector<SDL_Keycode>, actiondefs.size()> bound;
+    return bound;
+}
+
+std::string trimmed(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// SDL's keys for a list of key names; empty with `why` set when the list names no key or a name is
+// not a key.
+std::vector<SDL_Keycode> keysofnames(const std::string& list, std::string& why) {
+    std::vector<SDL_Keycode> keys;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string name = trimmed(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (name.empty()) {
+            why = "names no key";
+            return {};
+        }
+        const SDL_Keycode k = SDL_GetKeyFromName(name.c_str());
+        if (k == SDLK_UNKNOWN) {
+            why = "'" + name + "' is no key name SDL knows";
+            return {};
+        }
+        if (std::find(keys.begin(), keys.end(), k) == keys.end())
+            keys.push_back(k);
+        if (comma == std::string::npos)
+            return keys;
+        start = comma + 1;
+    }
+}
+
+// The keys an action is on now: its own, or its defaults.
+std::vector<SDL_Keycode> keysnow(std::size_t action) {
+    if (!boundkeys()[action].empty())
+        return boundkeys()[action];
+    std::string ignored;
+    return keysofnames(actiondefs[action].names.defaults, ignored);
+}
+
+bool share(const std::vector<SDL_Keycode>& a, const std::vector<SDL_Keycode>& b) {
+    return std::any_of(a.begin(), a.end(), [&b](SDL_Keycode k) { return std::find(b.begin(), b.end(), k) != b.end(); });
+}
+
+std::string onits(std::size_t action) {
+    return std::string(actiondefs[action].names.name) + " stays on " + actiondefs[action].names.defaults;
+}
+
 } // namespace
+
+const std::vector<keyaction>& keyactions() {
+    static const std::vector<keyaction> list = [] {
+        std::vector<keyaction> l;
+        for (const actiondef& a : actiondefs)
+            l.push_back(a.names);
+        return l;
+    }();
+    return list;
+}
+
+std::vector<std::string> setkeybindings(const std::vector<std::pair<std::string, std::string>>& bindings) {
+    std::vector<std::string> told;
+    auto& bound = boundkeys();
+    for (auto& b : bound)
+        b.clear();
+    for (std::size_t a = 0; a < actiondefs.size(); ++a) {
+        // The last line for an action is the one in force.
+        auto it = std::find_if(bindings.rbegin(), bindings.rend(),
+                               [&](const auto& b) { return b.first == actiondefs[a].names.name; });
+        if (it == bindings.rend())
+            continue;
+        std::string why;
+        bound[a] = keysofnames(it->second, why);
+        if (bound[a].empty())
+            told.push_back(it->first + " = " + it->second + ": " + why + "; " + onits(a));
+    }
+    // A binding that shares a key with what another action is on goes back to its defaults, which
+    // can only clash with other rebound actions: repeated until nothing clashes.
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::array<bool, actiondefs.size()> clashes{};
+        for (std::size_t a = 0; a < actiondefs.size(); ++a)
+            for (std::size_t o = 0; o < actiondefs.size(); ++o)
+                if (o != a && !bound[a].empty() && share(bound[a], keysnow(o)))
+                    clashes[a] = true;
+        for (std::size_t a = 0; a < actiondefs.size(); ++a) {
+            if (!clashes[a])
+                continue;
+            std::string with;
+            for (std::size_t o = 0; o < actiondefs.size(); ++o)
+                if (o != a && share(bound[a], keysnow(o)))
+                    with += std::string(with.empty() ? "" : ", ") + actiondefs[o].names.name;
+            told.push_back(std::string(actiondefs[a].names.name) + ": shares a key with " + with + "; " + onits(a));
+            changed = true;
+        }
+        for (std::size_t a = 0; a < actiondefs.size(); ++a)
+            if (clashes[a])
+                bound[a].clear();
+    }
+    return told;
+}
+
+uint16_t gamekey(int32_t sdlkeycode, int32_t sdlscancode, bool numlock) {
+    const auto& bound = boundkeys();
+    for (std::size_t a = 0; a < actiondefs.size(); ++a)
+        if (std::find(bound[a].begin(), bound[a].end(), sdlkeycode) != bound[a].end())
+            return actiondefs[a].vks[0];
+    const uint16_t vk = virtualkey(sdlkeycode, sdlscancode, numlock);
+    for (std::size_t a = 0; a < actiondefs.size(); ++a)
+        if (!bound[a].empty() && vk != 0 && std::find(actiondefs[a].vks.begin(), actiondefs[a].vks.end(), vk) != actiondefs[a].vks.end())
+            return 0;
+    return vk;
+}
 
 uint16_t virtualkey(int32_t sdlkeycode, int32_t sdlscancode, bool numlock) {
     const SDL_Keycode k = sdlkeycode;
@@ -123,7 +261,7 @@ bool keyisdown(uint8_t vk) {
         if (state[sc] == 0)
             continue;
         const auto scancode = static_cast<SDL_Scancode>(sc);
-        if (virtualkey(SDL_GetKeyFromScancode(scancode), scancode, numlock) == vk)
+        if (gamekey(SDL_GetKeyFromScancode(scancode), scancode, numlock) == vk)
             return true;
     }
     return false;

@@ -320,6 +320,8 @@ void MediaPlayer::close() {
 
 bool MediaPlayer::isopen() const { return music_ != nullptr; }
 
+uint64_t MediaPlayer::framesplayed() const { return playedframes.load(); }
+
 bool MediaPlayer::isplaying() const { return music_ != nullptr && state.load() == PlayState::playing; }
 
 } // namespace plat

@@ -50,6 +50,9 @@ public:
     bool isopen() const;
     bool isplaying() const;
     double length() const { return length_; }
+    // Frames mixed since the track last started, on the audio device's clock (devicerate a second);
+    // read in `notify`, the frames at which that end was reported.
+    uint64_t framesplayed() const;
     const std::string& error() const { return error_; }
 
 private:

@@ -13,6 +13,7 @@
 #include "platform/audio.h"
 #include "platform/exitprocs.h"
 #include "platform/gamepad.h"
+#include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/video.h"
 #include "platform/window.h"
@@ -121,7 +122,7 @@ void TDorvelWindow::AppIdle(bool& done) {
 }
 
 void startup() {
-    // 1. The main archive; a file that is missing, foreign or unreadable counts as not found.
+    // The main archive; a file that is missing, foreign or unreadable counts as not found.
     try {
         stuff = tStuff::create(archivepath("Dorvel.stf"));
     } catch (...) {
@@ -133,10 +134,10 @@ void startup() {
         stopprogram();
         return;
     }
-    // 2. – 3.
+    // A seed for the spawns, and the game's own cursor in place of the system's.
     plat::randomize();
     plat::showsystemcursor(false);
-    // 4. The display: 640 × 480, 8 bits, one back buffer, full screen.
+    // The display: 640 × 480, 8 bits, one back buffer, full screen.
     plat::Window* window = DorvelWindow != nullptr ? DorvelWindow->Handle() : nullptr;
     if (window == nullptr || !initdisplay(window, 640, 480, 8, 1, true)) {
         state = nullptr;
@@ -144,22 +145,22 @@ void startup() {
         stopprogram();
         return;
     }
-    // 5. – 6. Sound is optional: a failure only leaves `soundok` false, as does asking for no sound.
+    // Sound is optional: a failure only leaves `soundok` false, as does asking for no sound.
     soundok = startmode.sound && initsound(normalcooperation);
     sounds = std::make_unique<tsoundlist>();
-    // 7.
+    // A black first frame while the rest loads.
     clearsprite(backbuffer, 0);
     flip();
-    // 8. – 9.
+    // The music, and the empty object list of the world.
     if (startmode.music)
         startmusic();
     objects = std::make_unique<tobjlist>();
-    // 10. – 12. The intro picture, faded in from black.
+    // The intro picture, faded in from black.
     stuff->loadpcx(background, "Vexlor.pcx", true);
     drawsprite(backbuffer, 0, 0, background, false, 0);
     flip();
     fadein(palette);
-    // 13.
+    // Frames count from the intro on.
     framecount = 0;
     state = intro;
 }
@@ -175,6 +176,10 @@ void applysettings(const tsettings& s) {
     plat::setmusicvolume(s.musicvolume);
     plat::seteffectsvolume(s.soundvolume);
     setarchivefolder(s.data);
+    // The keys go where SDL keys become the game's virtual keys: the screens and the world ask for
+    // their keys as ever. A binding the game cannot take is told here, once.
+    for (const std::string& line : plat::setkeybindings(s.keys))
+        std::fprintf(stderr, "dorvel: keys: %s\n", line.c_str());
 }
 
 void remembersettingsin(tsettingsstore* store) {

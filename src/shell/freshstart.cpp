@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "display/palette.h"
 #include "platform/app.h"
+#include "platform/gamepad.h"
 #include "shell/dorvelgame.h"
 #include "shell/gamedata.h"
 #include "sound/sound.h"
@@ -67,4 +68,8 @@ void resetprogram() {
 
     // Start-up hid the system cursor; a new process starts with it shown.
     plat::showsystemcursor(true);
+    // The pad's cursor, what it drives and the buttons it held; the loop's own flags (quit asked,
+    // focus, mouse buttons held).
+    plat::resetgamepad();
+    plat::application().Reset();
 }

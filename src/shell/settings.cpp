@@ -1,11 +1,14 @@
-// The player's settings file: reading it with inih, writing it atomically, and the command line on top.
+// The player's settings file: reading it line by line, changing a value in place, writing it
+// atomically, and the command line on top.
 #include "shell/settings.h"
 
 #include <fcntl.h>
-#include <ini.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include <pwd.h>
@@ -24,63 +28,150 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t maxfilebytes = 64 * 1024;  // far more than the file ever needs
-constexpr std::size_t maxlinebytes = 190;         // inih reads lines of up to 200 bytes
+constexpr const char* displaykey = "display";
+constexpr const char* keyssection = "keys";
+constexpr std::string_view utf8mark = "\xEF\xBB\xBF";  // editors may start a file with it
+constexpr std::size_t tempsuffix = 6;              // mkstemp's XXXXXX
 
-struct tparse {
-    tsettings settings;
-    std::string why;  // the first thing that was wrong
-    int line = 0;
+// One line of the file, as positions in its text.
+struct tline {
+    enum class kind { blank, section, pair, bad };
+    int number = 0;
+    std::size_t begin = 0, end = 0;  // the line without its line break (nor a \r before it)
+    bool lastbreak = true;           // the line ends with a line break
+    kind what = kind::blank;
+    std::string section;             // the section it is in; empty before the first header
+    std::string key;
+    std::size_t valuebegin = 0, valueend = 0;
+    std::string why;                 // what is wrong with a bad line
 };
 
-bool parseonoff(const char* v, bool& out) {
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// Narrows [b, e) of `text` to leave out blanks on either side.
+void trim(const std::string& text, std::size_t& b, std::size_t& e) {
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
+}
+
+std::vector<tline> scanlines(const std::string& text) {
+    std::vector<tline> lines;
+    std::string section;
+    std::size_t pos = text.compare(0, utf8mark.size(), utf8mark) == 0 ? utf8mark.size() : 0;
+    for (int number = 1; pos < text.size(); ++number) {
+        tline l;
+        l.number = number;
+        l.begin = pos;
+        std::size_t br = text.find('\n', pos);
+        l.lastbreak = br != std::string::npos;
+        if (!l.lastbreak)
+            br = text.size();
+        pos = br + 1;
+        l.end = br > l.begin && text[br - 1] == '\r' ? br - 1 : br;
+        std::size_t b = l.begin, e = l.end;
+        trim(text, b, e);
+        l.section = section;
+        if (text.find('\0', l.begin) < l.end) {
+            l.what = tline::kind::bad;
+            l.why = "holds a NUL byte";
+        } else if (b == e || text[b] == '#' || text[b] == ';') {
+            l.what = tline::kind::blank;
+        } else if (text[b] == '[') {
+            if (text[e - 1] != ']') {
+                l.what = tline::kind::bad;
+                l.why = "a section header without its closing ']'";
+            } else {
+                std::size_t nb = b + 1, ne = e - 1;
+                trim(text, nb, ne);
+                section = text.substr(nb, ne - nb);
+                l.section = section;
+                l.what = tline::kind::section;
+            }
+        } else {
+            std::size_t sep = b;
+            while (sep < e && text[sep] != '=' && text[sep] != ':')
+                ++sep;
+            std::size_t kb = b, ke = sep;
+            trim(text, kb, ke);
+            if (sep == e) {
+                l.what = tline::kind::bad;
+                l.why = "not a setting: no '='";
+            } else if (kb == ke) {
+                l.what = tline::kind::bad;
+                l.why = "no name before the '" + std::string(1, text[sep]) + "'";
+            } else {
+                l.what = tline::kind::pair;
+                l.key = text.substr(kb, ke - kb);
+                l.valuebegin = sep + 1;
+                l.valueend = e;
+                trim(text, l.valuebegin, l.valueend);
+            }
+        }
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+bool parseonoff(const std::string& v, bool& out) {
     for (const char* on : {"on", "yes", "true", "1"})
-        if (strcasecmp(v, on) == 0)
+        if (strcasecmp(v.c_str(), on) == 0)
             return out = true, true;
     for (const char* off : {"off", "no", "false", "0"})
-        if (strcasecmp(v, off) == 0)
+        if (strcasecmp(v.c_str(), off) == 0)
             return out = false, true;
     return false;
 }
 
-bool parsevolume(const char* v, int& out) {
-    const char* end = v + std::strlen(v);
+bool parsevolume(const std::string& v, int& out) {
+    const char* end = v.data() + v.size();
     int n = 0;
-    auto [p, ec] = std::from_chars(v, end, n);
-    if (ec != std::errc{} || p != end || p == v || n < 0 || n > 100)
+    auto [p, ec] = std::from_chars(v.data(), end, n);
+    if (ec != std::errc{} || p != end || v.empty() || n < 0 || n > 100)
         return false;
     out = n;
     return true;
 }
 
-// One key = value pair; returns 0 (an error) for a value the key does not take.
-int onpair(void* user, const char* /*section*/, const char* name, const char* value) {
-    auto& p = *static_cast<tparse*>(user);
-    tsettings& s = p.settings;
+// One setting of the game's own section: applied, or the reason it cannot be. Keys the game does not
+// know are skipped.
+std::string apply(tsettings& s, const std::string& name, const std::string& value) {
     bool ok = true;
-    if (std::strcmp(name, "display") == 0) {
-        if (strcasecmp(value, "fullscreen") == 0)
+    if (name == displaykey) {
+        if (strcasecmp(value.c_str(), "fullscreen") == 0)
             s.fullscreen = true;
-        else if (strcasecmp(value, "window") == 0)
+        else if (strcasecmp(value.c_str(), "window") == 0)
             s.fullscreen = false;
         else
             ok = false;
-    } else if (std::strcmp(name, "vsync") == 0) {
+    } else if (name == "vsync") {
         ok = parseonoff(value, s.vsync);
-    } else if (std::strcmp(name, "music") == 0) {
+    } else if (name == "music") {
         ok = parseonoff(value, s.music);
-    } else if (std::strcmp(name, "sound") == 0) {
+    } else if (name == "sound") {
         ok = parseonoff(value, s.sound);
-    } else if (std::strcmp(name, "music-volume") == 0) {
+    } else if (name == "music-volume") {
         ok = parsevolume(value, s.musicvolume);
-    } else if (std::strcmp(name, "sound-volume") == 0) {
+    } else if (name == "sound-volume") {
         ok = parsevolume(value, s.soundvolume);
-    } else if (std::strcmp(name, "data") == 0) {
+    } else if (name == "data") {
+        // Any folder the system can name; one longer than that could never be opened.
+        if (value.size() >= PATH_MAX)
+            return "the folder for data is longer than the system allows (" + std::to_string(PATH_MAX - 1) +
+                   " bytes)";
         s.data = value;
     }
-    // Any other key belongs to another version of the game and is skipped.
-    if (!ok && p.why.empty())
-        p.why = std::string("bad value '") + value + "' for " + name;
-    return ok ? 1 : 0;
+    if (ok)
+        return {};
+    return "bad value '" + value + "' for " + name;
+}
+
+// The permissions a new file gets: everything the umask lets through, as for any file a program makes.
+mode_t newfilemode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 // A new file beside `target`, open for writing; closed and removed when it goes unless it was
@@ -112,9 +203,10 @@ public:
         }
         return true;
     }
-    // On disk in full, closed, then renamed over the target in one step.
+    // On disk in full, closed, then renamed over the target in one step. mkstemp made the file
+    // private; it gets the permissions of any new file first.
     bool commit(const fs::path& target) {
-        bool ok = fchmod(fd_, 0644) == 0 && fsync(fd_) == 0;
+        bool ok = fchmod(fd_, newfilemode()) == 0 && fsync(fd_) == 0;
         ok = ::close(std::exchange(fd_, -1)) == 0 && ok;
         renamed_ = ok && std::rename(path_.c_str(), target.c_str()) == 0;
         return renamed_;
@@ -126,6 +218,39 @@ private:
     bool made_ = false;
     bool renamed_ = false;
 };
+
+// The rename is on disk only once the folder is: without this a crash soon after a save can bring
+// back the old file, or none. A file system that cannot sync folders is no error.
+bool syncfolder(const fs::path& folder, std::string& why) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why = folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;
+    if (!ok)
+        why = folder.string() + ": " + std::strerror(errno);
+    ::close(fd);
+    return ok;
+}
+
+// Temporary files a game killed in the middle of a save left beside `target`: its name, a dot and
+// mkstemp's six letters and digits.
+void removestaletemporaries(const fs::path& target) {
+    const std::string prefix = target.filename().string() + ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + tempsuffix || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && !it->is_symlink(ignored))
+            fs::remove(it->path(), ignored);
+    }
+}
 
 std::string homedir() {
     if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0')
@@ -151,63 +276,58 @@ std::string settingspath() {
     return (base / "dorvel" / "dorvel.ini").string();
 }
 
-tsettingsread readsettings(const std::string& path, tsettings& settings, std::string& why) {
-    settings = tsettings{};
-    why.clear();
+tsettingsfile readsettingsfile(const std::string& path) {
+    tsettingsfile file;
+    auto wholefile = [&](const std::string& why) {
+        file.status = tsettingsread::broken;
+        file.errors = {why + "; using the default settings"};
+        file.text.clear();
+        return file;
+    };
     std::error_code ec;
-    if (!fs::exists(path, ec) && !fs::is_symlink(path, ec))
-        return tsettingsread::missing;
+    if (path.empty() || (!fs::exists(path, ec) && !fs::is_symlink(path, ec)))
+        return file;
     // A folder, a pipe or a device is no settings file (and reading a pipe would wait forever).
-    if (!fs::is_regular_file(path, ec)) {
-        why = "not a regular file";
-        return tsettingsread::broken;
-    }
+    if (!fs::is_regular_file(path, ec))
+        return wholefile("not a regular file");
     std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        why = std::string("cannot be read: ") + std::strerror(errno);
-        return tsettingsread::broken;
+    if (!in.is_open())
+        return wholefile(std::string("cannot be read: ") + std::strerror(errno));
+    file.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return wholefile("cannot be read");
+    if (file.text.size() > maxfilebytes)
+        return wholefile("too large");
+    for (const tline& l : scanlines(file.text)) {
+        std::string why = l.why;
+        const std::string value = file.text.substr(l.valuebegin, l.valueend - l.valuebegin);
+        if (l.what == tline::kind::pair && l.section.empty())
+            why = apply(file.settings, l.key, value);
+        else if (l.what == tline::kind::pair && l.section == keyssection)
+            file.settings.keys.emplace_back(l.key, value);
+        if (!why.empty())
+            file.errors.push_back("line " + std::to_string(l.number) + ": " + why);
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        why = "cannot be read";
-        return tsettingsread::broken;
-    }
-    if (text.size() > maxfilebytes) {
-        why = "too large";
-        return tsettingsread::broken;
-    }
-    if (text.find('\0') != std::string::npos) {
-        why = "not a text file";
-        return tsettingsread::broken;
-    }
-    int lineno = 1;
-    for (std::size_t start = 0; start < text.size(); ++lineno) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end - start > maxlinebytes) {
-            why = "line " + std::to_string(lineno) + ": too long";
-            return tsettingsread::broken;
-        }
-        start = end + 1;
-    }
-    tparse p;
-    const int bad = ini_parse_string(text.c_str(), onpair, &p);
-    if (bad != 0) {
-        why = "line " + std::to_string(bad) + ": " + (p.why.empty() ? "not a setting" : p.why);
-        return tsettingsread::broken;
-    }
-    settings = p.settings;
-    return tsettingsread::ok;
+    file.status = file.errors.empty() ? tsettingsread::ok : tsettingsread::broken;
+    return file;
+}
+
+tsettingsread readsettings(const std::string& path, tsettings& settings, std::string& why) {
+    const tsettingsfile file = readsettingsfile(path);
+    settings = file.settings;
+    why.clear();
+    for (const std::string& e : file.errors)
+        why += (why.empty() ? "" : "; ") + e;
+    return file.status;
 }
 
 std::string formatsettings(const tsettings& s) {
     auto onoff = [](bool b) { return b ? "on" : "off"; };
     std::ostringstream out;
-    out << "# Dorvel settings. The game rewrites this file when you press Alt+Enter;\n"
-           "# options on the command line win over it for one run.\n"
+    out << "# Dorvel settings. Alt+Enter changes the display line; options on the command line win\n"
+           "# over this file for one run.\n"
         << "\n# fullscreen or window\n"
-        << "display = " << (s.fullscreen ? "fullscreen" : "window") << "\n"
+        << displaykey << " = " << (s.fullscreen ? "fullscreen" : "window") << "\n"
         << "# on or off\n"
         << "vsync = " << onoff(s.vsync) << "\n"
         << "music = " << onoff(s.music) << "\n"
@@ -217,10 +337,41 @@ std::string formatsettings(const tsettings& s) {
         << "sound-volume = " << s.soundvolume << "\n"
         << "# the folder that holds Dorvel.stf and Extras.stf; empty: the working directory\n"
         << "data = " << s.data << "\n";
+    if (!s.keys.empty()) {
+        out << "\n# the keys of the game's actions, by SDL's key names\n[" << keyssection << "]\n";
+        for (const auto& [action, names] : s.keys)
+            out << action << " = " << names << "\n";
+    }
     return out.str();
 }
 
-bool writesettings(const std::string& path, const tsettings& settings, std::string& why) {
+std::string withdisplay(const std::string& text, bool fullscreen) {
+    const std::string value = fullscreen ? "fullscreen" : "window";
+    const std::vector<tline> lines = scanlines(text);
+    auto mine = [](const tline& l) { return l.what == tline::kind::pair && l.section.empty(); };
+    // The line in force is the last one.
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l)
+        if (mine(*l) && l->key == displaykey)
+            return text.substr(0, l->valuebegin) + value + text.substr(l->valueend);
+    // A new line, after the game's last setting; else before the first section; else at the end.
+    const std::string br = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::string added = std::string(displaykey) + " = " + value + br;
+    auto last = std::find_if(lines.rbegin(), lines.rend(), mine);
+    if (last != lines.rend()) {
+        if (!last->lastbreak)
+            return text + br + added;
+        const std::size_t after = text.find('\n', last->end) + 1;
+        return text.substr(0, after) + added + text.substr(after);
+    }
+    auto header = std::find_if(lines.begin(), lines.end(), [](const tline& l) { return l.what == tline::kind::section; });
+    if (header != lines.end())
+        return text.substr(0, header->begin) + added + text.substr(header->begin);
+    if (!text.empty() && text.back() != '\n')
+        return text + br + added;
+    return text + added;
+}
+
+bool writesettingstext(const std::string& path, const std::string& text, std::string& why) {
     if (path.empty()) {
         why = "no home folder";
         return false;
@@ -238,16 +389,21 @@ bool writesettings(const std::string& path, const tsettings& settings, std::stri
         why = target.parent_path().string() + ": " + ec.message();
         return false;
     }
+    removestaletemporaries(target);
     tempfile temp(target);
     if (!temp.made()) {
         why = target.parent_path().string() + ": " + std::strerror(errno);
         return false;
     }
-    if (!temp.write(formatsettings(settings)) || !temp.commit(target)) {
+    if (!temp.write(text) || !temp.commit(target)) {
         why = target.string() + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    return syncfolder(target.parent_path(), why);
+}
+
+bool writesettings(const std::string& path, const tsettings& settings, std::string& why) {
+    return writesettingstext(path, formatsettings(settings), why);
 }
 
 tsettings withoptions(tsettings s, const toptions& o) {
@@ -269,28 +425,43 @@ tsettings withoptions(tsettings s, const toptions& o) {
 }
 
 tsettingsstore::tsettingsstore(std::string path, std::FILE* err) : path_(std::move(path)), err_(err) {
-    if (path_.empty())
-        return;
-    std::string why;
-    status_ = readsettings(path_, saved_, why);
-    if (status_ == tsettingsread::broken && err_ != nullptr)
-        std::fprintf(err_, "dorvel: %s: %s; using the default settings\n", path_.c_str(), why.c_str());
+    const tsettingsfile file = readsettingsfile(path_);
+    status_ = file.status;
+    saved_ = file.settings;
+    if (err_ != nullptr)
+        for (const std::string& e : file.errors)
+            std::fprintf(err_, "dorvel: %s: %s\n", path_.c_str(), e.c_str());
+}
+
+void tsettingsstore::tellonce(bool& told, const std::string& what) {
+    if (!told && err_ != nullptr)
+        std::fprintf(err_, "dorvel: %s\n", what.c_str());
+    told = true;
 }
 
 void tsettingsstore::rememberfullscreen(bool fullscreen) {
-    if (status_ == tsettingsread::ok && saved_.fullscreen == fullscreen)
-        return;
-    saved_.fullscreen = fullscreen;
-    save();
-}
-
-void tsettingsstore::save() {
-    std::string why;
-    if (writesettings(path_, saved_, why)) {
-        status_ = tsettingsread::ok;
+    // The file as it is now: the player may have edited it while the game ran.
+    const tsettingsfile now = readsettingsfile(path_);
+    if (now.status == tsettingsread::broken) {
+        tellonce(toldbroken_, "the display mode is not saved: " + path_ + " has lines the game cannot read");
         return;
     }
-    if (!toldwritefailure_ && err_ != nullptr)
-        std::fprintf(err_, "dorvel: cannot save the settings: %s\n", why.c_str());
-    toldwritefailure_ = true;
+    std::string text;
+    if (now.status == tsettingsread::missing) {
+        tsettings fresh = now.settings;
+        fresh.fullscreen = fullscreen;
+        text = formatsettings(fresh);
+    } else if (now.settings.fullscreen != fullscreen) {
+        text = withdisplay(now.text, fullscreen);
+    } else {
+        saved_.fullscreen = fullscreen;
+        return;  // the file says so already
+    }
+    std::string why;
+    if (!writesettingstext(path_, text, why)) {
+        tellonce(toldwritefailure_, "cannot save the settings: " + why);
+        return;
+    }
+    saved_.fullscreen = fullscreen;
+    status_ = tsettingsread::ok;
 }

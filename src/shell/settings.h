@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/options.h"
 
@@ -15,6 +17,8 @@ struct tsettings {
     int musicvolume = 100;  // per cent
     int soundvolume = 100;
     std::string data;       // the folder of the archives; empty: the working directory
+    // The [keys] section as written, line by line: an action's name and the key names it takes.
+    std::vector<std::pair<std::string, std::string>> keys;
     friend bool operator==(const tsettings&, const tsettings&) = default;
 };
 
@@ -24,14 +28,37 @@ std::string settingspath();
 
 enum class tsettingsread { missing, ok, broken };
 
-// Reads the file. A missing file gives the defaults; a file that does not parse, holds a bad value or
-// cannot be read gives the defaults as well, with `why` saying where and what went wrong. Keys the
-// game does not know are skipped.
+// What reading the file found.
+struct tsettingsfile {
+    tsettingsread status = tsettingsread::missing;
+    // The defaults with every line that could be read applied on top; a bad line leaves its setting
+    // at the default (or at an earlier good line's value).
+    tsettings settings;
+    // One entry per line that could not be read ("line 4: bad value 'x' for vsync"), or one for the
+    // file as a whole when it could not be read at all. Empty unless the status is broken.
+    std::vector<std::string> errors;
+    std::string text;  // the file as read, for changing a value in place
+};
+
+// Reads the file. A missing file gives the defaults. Lines are `key = value` (or `key: value`),
+// comments start with # or ;, and a `[name]` header starts a section. The game's settings are the
+// lines before the first header, its key bindings the lines of `[keys]` (taken as written: the keys
+// are checked where they are bound); a key the game does not know, and the sections it does not
+// know, are skipped without a word: they belong to another version of the game.
+tsettingsfile readsettingsfile(const std::string& path);
+// The same, as settings and the errors joined by "; " in `why`.
 tsettingsread readsettings(const std::string& path, tsettings& settings, std::string& why);
-// The file's text for these settings.
+// The text of a new file for these settings, each with a comment.
 std::string formatsettings(const tsettings& settings);
-// Writes the file through a temporary file in the same folder and a rename, so that a reader never
-// sees half a file; the folder is made when it is missing. False with `why` on any failure.
+// `text`, a file that reads without errors, with the display setting changed to `fullscreen`: the
+// line in force gets the new value and every other byte stays as it was; without such a line one is
+// added after the game's last setting.
+std::string withdisplay(const std::string& text, bool fullscreen);
+// Replaces the file with `text` through a temporary file in the same folder and a rename, so that a
+// reader never sees half a file; the folder is made when it is missing, and temporaries that a killed
+// game left beside the file are removed. False with `why` on any failure.
+bool writesettingstext(const std::string& path, const std::string& text, std::string& why);
+// writesettingstext with formatsettings(settings).
 bool writesettings(const std::string& path, const tsettings& settings, std::string& why);
 
 // The command line wins over the file.
@@ -39,21 +66,24 @@ tsettings withoptions(tsettings settings, const toptions& options);
 
 // The settings file of one run: loaded once at start, written only when the player changes
 // something that lasts (the display mode with Alt+Enter). Options of the command line are not saved.
+// A file with a line the game cannot read is never written: what the player wrote stays as written.
 class tsettingsstore {
 public:
-    // Loads `path`; a broken file is told in one line on `err` and left alone.
+    // Loads `path`; each line that cannot be read is told in one line on `err`.
     tsettingsstore(std::string path, std::FILE* err);
     const tsettings& saved() const { return saved_; }
     tsettingsread status() const { return status_; }
-    // The player switched the display: remembered in the file. A file that cannot be written is told
-    // once on `err`; the game plays on.
+    // The player switched the display: remembered in the file, whose other lines stay as they are.
+    // A file that has errors by then is left alone, and a file that cannot be written costs only the
+    // saving; either is told once on `err`, and the game plays on.
     void rememberfullscreen(bool fullscreen);
 
 private:
-    void save();
+    void tellonce(bool& told, const std::string& what);
     std::string path_;
     std::FILE* err_;
     tsettings saved_;
     tsettingsread status_ = tsettingsread::missing;
     bool toldwritefailure_ = false;
+    bool toldbroken_ = false;
 };

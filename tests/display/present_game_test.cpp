@@ -3,6 +3,7 @@
 // costs 15 ms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -101,5 +102,43 @@ TEST_F(PresentGame, FadesToTheTitleKeepTheirTimeWithSlowPresents) {
         EXPECT_LE(end - start, 900'000u);
     }
 }
+
+// Leaving the title fades out from the palette on screen, whichever half of the blink the click
+// came in: the first frame the fade-out presents is the title's last frame, each colour channel a
+// few steps darker (the fade's steps due before that frame's slot are skipped), never the picture
+// in another palette.
+class TitleFadeOut : public PresentGame, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TitleFadeOut, FirstPresentedFrameIsTheLastTitleFrameDarkened) {
+    const bool secondpicture = GetParam();  // title2.pcx in its own palette, else title.pcx
+    h.start();
+    ASSERT_TRUE(h.until([] { return state == title; }, 200));
+    // The next title frame (framecount + 1) shows the wanted picture.
+    ASSERT_TRUE(h.until([&] { return (((framecount + 1) & 8) == 0) == secondpicture; }, 20));
+    std::vector<uint32_t> shown;
+    plat::setpresenthook([&] { shown.push_back(plat::lastframe()[100 * 640 + 100]); });
+    h.click(100, 100);
+    ASSERT_EQ(state, enterchoice);
+    h.runframes(1);
+    ASSERT_EQ(state, choice);
+    ASSERT_GE(shown.size(), 2u);
+    const uint32_t last = shown[0];
+    EXPECT_EQ(last, owncolours(secondpicture ? "title2.pcx" : "title.pcx"));
+    auto darker = [](uint32_t rgb, int k) {
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0})
+            out |= static_cast<uint32_t>(std::max(static_cast<int>((rgb >> shift) & 0xff) - k, 0)) << shift;
+        return out;
+    };
+    const uint32_t first = shown[1];
+    int steps = 0;
+    while (steps < 16 && darker(last, steps) != first)
+        ++steps;
+    EXPECT_GE(steps, 1) << std::hex << first << " after " << last;
+    EXPECT_LT(steps, 16) << std::hex << first << " is not " << last << " darkened by a few steps";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHalvesOfTheBlink, TitleFadeOut, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SecondPicture" : "FirstPicture"; });
 
 } // namespace

@@ -260,4 +260,35 @@ TEST_F(PadGame, UnpluggingWhileAButtonIsDownLetsItGo) {
     EXPECT_TRUE(h.ended());
 }
 
+
+TEST_F(PadGame, ASecondRunInTheSameProcessStartsWithThePadCursorAtTheTopLeft) {
+    // The first run leaves the pad's cursor far from the corner, and ends inside a level.
+    tochoice();
+    h.move(320, 300);
+    h.runframes(1);
+    ASSERT_TRUE(steer(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, [&] { return mousex() >= 400; }));
+    h.click(100, 220);
+    ASSERT_TRUE(h.until([] { return state == levelrun; }, 10));
+    h.finish();
+    pad.reset();
+
+    // The second run never moves the mouse: the pad's cursor starts where a fresh process has it.
+    harness::Harness again;
+    again.writemain(harness::mainmembers());
+    again.start();
+    VirtualPad second;
+    ASSERT_TRUE(second.ok()) << SDL_GetError();
+    ASSERT_TRUE(again.until([] { return state == title; }, 100));
+    second.press(SDL_CONTROLLER_BUTTON_A);  // on the menus A is a click
+    again.runframes(1);
+    second.release(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_TRUE(again.until([] { return state == choice; }, 10));
+    second.press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    again.runframes(1);
+    second.release(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    again.runframes(1);
+    EXPECT_EQ(again.window().mousex, static_cast<int32_t>(plat::padcursorspeed));
+    EXPECT_EQ(again.window().mousey, 0);
+}
+
 } // namespace

@@ -160,4 +160,35 @@ TEST_F(SettingsGame, VsyncAndVolumesReachThePlatformAndHoldForTheTuneThatPlays) 
     EXPECT_EQ(plat::effectsvolume(), 25);
 }
 
+// Keys from the settings file act through the same event path as the keys they replace: Space
+// confirms on the title, Q leaves the rider choice for the quit confirmation, and the keys they
+// replaced no longer do. Alt+Enter stays Alt with Return, whatever confirm is bound to.
+TEST_F(SettingsGame, BoundKeysReplaceTheirDefaultsOnTheMenus) {
+    h.writemain(harness::mainmembers());
+    tsettings s;
+    s.fullscreen = false;
+    s.keys = {{"confirm", "Space"}, {"leave", "Q"}};
+    applysettings(s);
+    h.start();
+    ASSERT_TRUE(h.until([] { return state == title; }, 100));
+    auto press = [&](SDL_Keycode k, uint16_t mod = 0) {
+        h.sdlkey(true, k, SDL_GetScancodeFromKey(k), mod);
+        h.runframes(1);
+        h.sdlkey(false, k, SDL_GetScancodeFromKey(k), mod);
+        h.runframes(1);
+    };
+    press(SDLK_RETURN);
+    EXPECT_EQ(state, title);
+    press(SDLK_SPACE);
+    ASSERT_TRUE(h.until([] { return state == choice; }, 3));
+    press(SDLK_ESCAPE);
+    EXPECT_EQ(state, choice);
+    press(SDLK_q);
+    EXPECT_EQ(state, quitscreen);
+    EXPECT_FALSE(windowfullscreen());
+    press(SDLK_RETURN, KMOD_LALT);
+    EXPECT_TRUE(windowfullscreen());
+    EXPECT_EQ(state, quitscreen);
+}
+
 } // namespace

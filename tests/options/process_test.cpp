@@ -115,6 +115,23 @@ TEST_F(CommandLine, BrokenSettingsFileIsToldInOneLineAndLeftAsItWas) {
     EXPECT_EQ(slurp(ini), "display = upside-down\n");
 }
 
+TEST_F(CommandLine, AKeyBindingTheGameCannotTakeIsToldOnceAndTheFileStaysAsItWas) {
+    fs::create_directories(dir / "config" / "dorvel");
+    const fs::path ini = dir / "config" / "dorvel" / "dorvel.ini";
+    const std::string text = "[keys]\njump = Up, Bogus\nleft = Right\nleave = Q\n";
+    { std::ofstream(ini) << text; }
+    EXPECT_EQ(run({}, "dummy"), 0);
+    std::istringstream lines(err());
+    std::vector<std::string> said;
+    for (std::string l; std::getline(lines, l);)
+        said.push_back(l);
+    ASSERT_EQ(said.size(), 3u) << err();
+    EXPECT_EQ(said[0].rfind("dorvel: keys: jump", 0), 0u) << said[0];
+    EXPECT_EQ(said[1].rfind("dorvel: keys: left", 0), 0u) << said[1];
+    EXPECT_EQ(said[2], "File 'Dorvel.stf' not found.");
+    EXPECT_EQ(slurp(ini), text);
+}
+
 TEST_F(CommandLine, DataFolderFromTheFileOrTheCommandLineTheCommandLineWinning) {
     const fs::path data = dir / "data";
     fs::create_directory(data);

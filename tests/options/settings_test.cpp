@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "slurp.h"
 
@@ -86,7 +91,8 @@ TEST_F(SettingsTest, ReadsEveryKeyAndSkipsKeysItDoesNotKnow) {
     writeini("; a comment\n# another\n"
              "display = window\nvsync=off\nmusic = no\nsound = ON\n"
              "music-volume = 0\nsound-volume=42\ndata = /opt/dorvel data\n"
-             "colour-scheme = blue\n\n");
+             "colour-scheme = blue\n\n"
+             "[from-a-later-version]\ndisplay = fullscreen\n");
     tsettings s;
     std::string why;
     ASSERT_EQ(readsettings(file.string(), s, why), tsettingsread::ok) << why;
@@ -104,6 +110,17 @@ TEST_F(SettingsTest, ReadsEveryKeyAndSkipsKeysItDoesNotKnow) {
     EXPECT_EQ(s, tsettings{});
 }
 
+TEST_F(SettingsTest, TheKeysSectionIsTakenAsWrittenAndApartFromTheSettings) {
+    writeini("vsync = off\n[keys]\njump = Up, Left Ctrl\n  fire=X\nleft =\nvsync = on\n[other]\nleave = Q\n");
+    tsettings s;
+    std::string why;
+    ASSERT_EQ(readsettings(file.string(), s, why), tsettingsread::ok) << why;
+    EXPECT_FALSE(s.vsync);  // the vsync line of [keys] is no setting
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"jump", "Up, Left Ctrl"}, {"fire", "X"}, {"left", ""}, {"vsync", "on"}};
+    EXPECT_EQ(s.keys, keys);
+}
+
 TEST_F(SettingsTest, WhatIsWrittenReadsBackTheSame) {
     tsettings s;
     s.fullscreen = false;
@@ -112,6 +129,7 @@ TEST_F(SettingsTest, WhatIsWrittenReadsBackTheSame) {
     s.musicvolume = 1;
     s.soundvolume = 99;
     s.data = "/srv/dorvel";
+    s.keys = {{"jump", "Space, Left Ctrl"}, {"leave", "Q"}};
     std::string why;
     ASSERT_TRUE(writesettings(file.string(), s, why)) << why;
     tsettings back;
@@ -119,33 +137,63 @@ TEST_F(SettingsTest, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(back, s);
 }
 
-TEST_F(SettingsTest, BrokenFileIsToldInOneLineGivesTheDefaultsAndIsLeftAlone) {
-    const std::vector<std::string> broken = {
-        "display = window\nthis line has no equals sign\n",
-        "[video\ndisplay = window\n",
-        "display = sideways\n",
-        "music-volume = 101\n",
-        "sound-volume = -3\n",
-        "sound-volume = 5x\n",
-        "vsync = maybe\n",
-        std::string("display = window\n\0\0\0garbage", 22),
-        "data = " + std::string(400, 'x') + "\n",
+TEST_F(SettingsTest, EachBadLineIsToldOnceWithItsNumberAndEveryGoodLineApplies) {
+    struct tcase {
+        std::string text;
+        std::vector<int> badlines;
+        std::function<void(tsettings&)> good;  // what the readable lines set
     };
-    for (const std::string& text : broken) {
-        SCOPED_TRACE(text.substr(0, 40));
-        writeini(text);
+    const std::vector<tcase> cases = {
+        {"display = window\nthis line has no equals sign\nmusic = off\n", {2},
+         [](tsettings& s) { s.fullscreen = false, s.music = false; }},
+        {"[video\ndisplay = window\n", {1}, [](tsettings& s) { s.fullscreen = false; }},
+        {"display = sideways\nvsync = off\n", {1}, [](tsettings& s) { s.vsync = false; }},
+        {"music-volume = 101\nsound-volume = -3\nsound-volume = 5x\nmusic-volume = 7\n", {1, 2, 3},
+         [](tsettings& s) { s.musicvolume = 7; }},
+        {"sound = on\nvsync = maybe\n", {2}, [](tsettings&) {}},
+        {std::string("display = window\n\0\0\0garbage\nsound = off\n", 40), {2},
+         [](tsettings& s) { s.fullscreen = false, s.sound = false; }},
+        {"= window\ndata = /srv/dorvel\n", {1}, [](tsettings& s) { s.data = "/srv/dorvel"; }},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        writeini(c.text);
         std::rewind(errlog);
         ASSERT_EQ(ftruncate(fileno(errlog), 0), 0);
+        tsettings expected;
+        c.good(expected);
         {
             tsettingsstore store(file.string(), errlog);
             EXPECT_EQ(store.status(), tsettingsread::broken);
-            EXPECT_EQ(store.saved(), tsettings{});  // nothing of the broken file is used
+            EXPECT_EQ(store.saved(), expected);
         }
-        const std::string err = errors();
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_NE(err.find(file.string()), std::string::npos) << err;
-        EXPECT_EQ(slurp(file), text);
+        std::istringstream lines(errors());
+        std::vector<std::string> said;
+        for (std::string l; std::getline(lines, l);)
+            said.push_back(l);
+        ASSERT_EQ(said.size(), c.badlines.size()) << errors();
+        for (std::size_t i = 0; i < said.size(); ++i) {
+            EXPECT_NE(said[i].find(file.string()), std::string::npos) << said[i];
+            EXPECT_NE(said[i].find("line " + std::to_string(c.badlines[i]) + ":"), std::string::npos) << said[i];
+        }
+        EXPECT_EQ(slurp(file), c.text);
     }
+}
+
+TEST_F(SettingsTest, AFolderPathHasNoLimitShortOfTheSystems) {
+    const std::string deep = "/srv/" + std::string(400, 'd') + "/" + std::string(PATH_MAX - 407, 'e');
+    ASSERT_EQ(deep.size(), static_cast<std::size_t>(PATH_MAX - 1));
+    writeini("data = " + deep + "\n");
+    tsettings s;
+    std::string why;
+    ASSERT_EQ(readsettings(file.string(), s, why), tsettingsread::ok) << why;
+    EXPECT_EQ(s.data, deep);
+    // A path the system could not open is a bad line like any other.
+    writeini("data = " + deep + "x\nmusic = off\n");
+    EXPECT_EQ(readsettings(file.string(), s, why), tsettingsread::broken);
+    EXPECT_NE(why.find("line 1:"), std::string::npos) << why;
+    EXPECT_EQ(s.data, "");
+    EXPECT_FALSE(s.music);
 }
 
 TEST_F(SettingsTest, AFolderOrAPipeInPlaceOfTheFileIsBrokenAndNeverWaitedOn) {
@@ -160,18 +208,94 @@ TEST_F(SettingsTest, AFolderOrAPipeInPlaceOfTheFileIsBrokenAndNeverWaitedOn) {
     EXPECT_EQ(s, tsettings{});
 }
 
-TEST_F(SettingsTest, BrokenFileIsReplacedOnlyWhenASettingChanges) {
-    writeini("display = sideways\n");
+TEST_F(SettingsTest, AFileWithErrorsIsNeverRewrittenAndAltEnterSaysSoOnce) {
+    const std::string text = "data = /srv/dorvel\nvsync = off\ndisplay = sideways\n";
+    writeini(text);
     tsettingsstore store(file.string(), errlog);
-    EXPECT_EQ(slurp(file), "display = sideways\n");
+    EXPECT_EQ(store.saved().data, "/srv/dorvel");
+    const std::string atstart = errors();
     store.rememberfullscreen(false);
-    tsettings back;
-    std::string why;
-    ASSERT_EQ(readsettings(file.string(), back, why), tsettingsread::ok) << why;
-    tsettings expected;
-    expected.fullscreen = false;
-    EXPECT_EQ(back, expected);
+    store.rememberfullscreen(true);
+    store.rememberfullscreen(false);
+    EXPECT_EQ(slurp(file), text);
+    const std::string later = errors().substr(atstart.size());
+    EXPECT_EQ(std::count(later.begin(), later.end(), '\n'), 1) << later;
+    EXPECT_NE(later.find("not saved"), std::string::npos) << later;
+    EXPECT_EQ(store.status(), tsettingsread::broken);
+
+    // Mended by the player while the game runs: the next switch is saved into the mended file.
+    writeini("data = /srv/dorvel\nvsync = off\ndisplay = fullscreen\n");
+    store.rememberfullscreen(false);
+    EXPECT_EQ(slurp(file), "data = /srv/dorvel\nvsync = off\ndisplay = window\n");
     EXPECT_EQ(store.status(), tsettingsread::ok);
+}
+
+TEST_F(SettingsTest, ASwitchChangesOnlyTheDisplayValueAndKeepsCommentsAndOrder) {
+    struct tcase {
+        std::string before;
+        bool fullscreen;
+        std::string after;
+    };
+    const std::vector<tcase> cases = {
+        {"# mine\nmusic = off\n\n# how it shows\ndisplay =fullscreen\ndata = /srv/d\nfuture-key = 7\n", false,
+         "# mine\nmusic = off\n\n# how it shows\ndisplay =window\ndata = /srv/d\nfuture-key = 7\n"},
+        {"vsync = on\r\n  display\t:  window  \r\n", true, "vsync = on\r\n  display\t:  fullscreen  \r\n"},
+        {"display = window\ndisplay = window\n", true, "display = window\ndisplay = fullscreen\n"},
+        {"# mine\nmusic = off\n\n[later]\ndisplay = x\n", false,
+         "# mine\nmusic = off\ndisplay = window\n\n[later]\ndisplay = x\n"},
+        {"[later]\ndisplay = x\n", false, "display = window\n[later]\ndisplay = x\n"},
+        {"music = off", false, "music = off\ndisplay = window\n"},
+        {"", false, "display = window\n"},
+        {"music = off\n\n[keys]\n# mine\njump =  Space , W\nleave=Q\nfire = F\n", false,
+         "music = off\ndisplay = window\n\n[keys]\n# mine\njump =  Space , W\nleave=Q\nfire = F\n"},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.before);
+        writeini(c.before);
+        tsettingsstore store(file.string(), errlog);
+        ASSERT_EQ(store.status(), tsettingsread::ok);
+        store.rememberfullscreen(c.fullscreen);
+        EXPECT_EQ(slurp(file), c.after);
+    }
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(SettingsTest, ANewFileGetsThePermissionsTheUmaskAllows) {
+    const mode_t keep = umask(0);
+    for (const auto& [mask, mode] : std::vector<std::pair<mode_t, mode_t>>{{022, 0644}, {077, 0600}, {002, 0664}}) {
+        SCOPED_TRACE(mask);
+        umask(mask);
+        for (const bool exists : {false, true}) {
+            if (!exists)
+                fs::remove(file);
+            tsettingsstore store(file.string(), errlog);
+            store.rememberfullscreen(!store.saved().fullscreen);
+            struct stat st{};
+            ASSERT_EQ(stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, mode) << exists;
+        }
+    }
+    umask(keep);
+}
+
+TEST_F(SettingsTest, TemporariesAKilledGameLeftAreRemovedOnTheNextSave) {
+    fs::create_directories(file.parent_path());
+    const fs::path folder = file.parent_path();
+    for (const char* stale : {"dorvel.ini.AbC123", "dorvel.ini.zzzzzz"})
+        spit(folder / stale, "display = window\n");
+    const std::vector<std::string> kept = {"dorvel.ini.bak", "dorvel.ini.AbC12", "other.ini.AbC123", "dorvel.ini.AbC12!"};
+    for (const std::string& k : kept)
+        spit(folder / k, "mine");
+    tsettingsstore store(file.string(), errlog);
+    store.rememberfullscreen(false);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back("dorvel.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(SettingsTest, SwitchingTheDisplayKeepsTheOtherSavedSettings) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "archive/stuff.h"
@@ -116,6 +119,99 @@ TEST_F(GameTest, EachScreenFadesInWithItsOwnFirstFrame) {
     ASSERT_EQ(state, choice);
     EXPECT_EQ(fadedin, (std::vector<uint32_t>{menucolour("chback.pcx"), menucolour("quitback.pcx"),
                                               menucolour("chback.pcx")}));
+}
+
+// Watches every palette given to the display: each must be one step of a fade from the one before
+// (every channel one lower, or already 0, on the way out; each one higher or the same on the way in),
+// except on the title, whose blink switches between its two palettes outright. A fade-out that
+// starts from any palette but the one on screen breaks this at its first step.
+class fadestepwatch {
+public:
+    fadestepwatch() : before_(shownpalette) { setpalettewatch([this](const tpalette& p) { check(p); }); }
+    ~fadestepwatch() { setpalettewatch(nullptr); }
+    fadestepwatch(const fadestepwatch&) = delete;
+    fadestepwatch& operator=(const fadestepwatch&) = delete;
+
+    std::vector<std::string> jumps;       // the screens where a palette came that was no such step
+    std::set<std::string> fadeoutstarts;  // the screens where a fade-out began
+
+private:
+    static std::string screenname() {
+        const std::pair<tstateproc, const char*> names[] = {
+            {startup, "startup"},       {intro, "intro"},         {title, "title"},
+            {enterchoice, "enterchoice"}, {choice, "choice"},     {enterquit, "enterquit"},
+            {quitscreen, "quitscreen"}, {levelstart, "levelstart"}, {levelrun, "levelrun"},
+            {ending, "ending"}};
+        for (const auto& [proc, name] : names)
+            if (state == proc)
+                return name;
+        return "another screen";
+    }
+    void check(const tpalette& p) {
+        bool down = true, up = true;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const std::array<int, 3> now = {p[i].red, p[i].green, p[i].blue};
+            const std::array<int, 3> was = {before_[i].red, before_[i].green, before_[i].blue};
+            for (size_t c = 0; c < 3; ++c) {
+                down = down && now[c] == std::max(was[c] - 1, 0);
+                up = up && (now[c] == was[c] || now[c] == was[c] + 1);
+            }
+        }
+        const bool fadingout = down && p != before_;
+        if (fadingout && !wasfadingout_)
+            fadeoutstarts.insert(screenname());
+        if (!down && !up && state != title)
+            jumps.push_back(screenname());
+        wasfadingout_ = fadingout;
+        before_ = p;
+    }
+    tpalette before_;
+    bool wasfadingout_ = false;
+};
+
+// Every screen fades out from the colours on screen: the intro, the title (whichever half of its
+// blink), the rider choice, the quit confirmation, each exit of a level and the ending.
+TEST_F(GameTest, EveryFadeOutStartsFromTheColoursOnScreen) {
+    h.writemain(harness::mainmembers());
+    h.start();  // a fresh game's globals, no frame run yet: the display is still black
+    fadestepwatch watch;
+    ASSERT_TRUE(h.until([] { return state == title; }, 100));
+    h.runframes(3);  // the title's first half, shown in the second title picture's own palette
+    h.click(5, 470);
+    ASSERT_TRUE(h.until([] { return state == choice; }, 3));
+    h.key(27);
+    ASSERT_TRUE(h.until([] { return state == quitscreen; }, 3));
+    h.click(cancelpos.x, cancelpos.y);
+    ASSERT_EQ(state, choice);
+    // Into a level and out of it each way it can be left.
+    auto ride = [&] {
+        h.click(riderpos[1].x, riderpos[1].y);
+        ASSERT_TRUE(h.until([] { return state == levelrun; }, 5));
+        h.runframes(5);
+    };
+    ride();
+    h.keydown(VK_ESCAPE);
+    h.runframes(1);
+    h.keyup(VK_ESCAPE);
+    ASSERT_TRUE(h.until([] { return state == choice; }, 3));
+    ride();
+    crashed = true;
+    ASSERT_TRUE(h.until([] { return state == ending; }, 3));
+    h.click(5, 5);
+    ASSERT_TRUE(h.until([] { return state == choice; }, 3));
+    ride();
+    for (int next = 0; next < 3; ++next) {
+        finished = true;
+        ASSERT_TRUE(h.until([] { return state != levelrun; }, 3));
+        ASSERT_TRUE(h.until([] { return state == levelrun || state == ending; }, 3));
+    }
+    ASSERT_EQ(state, ending);
+    h.click(5, 5);
+    ASSERT_TRUE(h.until([] { return state == choice; }, 3));
+
+    EXPECT_TRUE(watch.jumps.empty()) << "a fade-out started from other colours on: " << ::testing::PrintToString(watch.jumps);
+    EXPECT_EQ(watch.fadeoutstarts, (std::set<std::string>{"intro", "enterchoice", "enterquit", "quitscreen",
+                                                          "levelstart", "levelrun", "ending"}));
 }
 
 // Each way of leaving the title runs in a process of its own (a parameter per case).

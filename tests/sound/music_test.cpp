@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <vector>
 
 #include "archive/stuff.h"
 #include "platform/app.h"
@@ -91,16 +93,30 @@ TEST(MidiLength, MalformedFilesHaveNoLength) {
 // ---- the media player --------------------------------------------------------------------------
 
 std::atomic<int> notifications{0};
-void countnotification() { ++notifications; }
+// The player under test, and the frames it had played at each of its notifications: stamps on the
+// audio clock, which decides every end, so they say the same however late this thread wakes.
+std::atomic<const plat::MediaPlayer*> stamped{nullptr};
+std::mutex stampslock;
+std::vector<uint64_t> stamps;
+void countnotification() {
+    if (const plat::MediaPlayer* p = stamped.load()) {
+        std::lock_guard<std::mutex> hold(stampslock);
+        stamps.push_back(p->framesplayed());
+    }
+    ++notifications;
+}
 
 class Player : public soundtest::ScratchDir {
 protected:
     void SetUp() override {
         ScratchDir::SetUp();
         notifications = 0;
+        stamps.clear();
+        stamped = &player;
     }
     void TearDown() override {
         player.close();
+        stamped = nullptr;
         ScratchDir::TearDown();
     }
     bool openfile(const std::vector<uint8_t>& tune) {
@@ -153,18 +169,21 @@ TEST_F(Player, TuneSoundsAndPlaysAgainThroughTheNotificationWithoutAGap) {
     ASSERT_GT(first, 0) << "no notification at the end of the track";
     EXPECT_GT(first, 0.9);
     EXPECT_LT(first, 2.0);  // SDL_mixer's own end report would come about two seconds after the track
-    const auto askedagain = Clock::now();
     EXPECT_TRUE(player.play());  // what the window's handler does
     EXPECT_TRUE(player.isplaying());
     soundtest::sleepms(700);
-    // Playing on reports nothing more before the next end, due a second after the first. (A machine
-    // too busy to wake this thread in time may already have passed that next end.)
-    if (std::chrono::duration<double>(Clock::now() - askedagain).count() < 0.95) {
-        EXPECT_EQ(notifications.load(), 1);
-    } else {
-        EXPECT_LE(notifications.load(), 2);
-    }
     player.close();
+    // Playing on reports each later end once, when the audio passes it, and nothing before: the
+    // k-th notification comes within one mixed block after k passes of the track, never earlier.
+    const auto track = static_cast<uint64_t>(std::llround(1.0 * plat::devicerate));
+    const uint64_t block = plat::devicerate / 10;  // far more than one mixed block
+    std::lock_guard<std::mutex> hold(stampslock);
+    ASSERT_GE(stamps.size(), 1u);
+    for (size_t k = 0; k < stamps.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GE(stamps[k], (k + 1) * track);
+        EXPECT_LT(stamps[k], (k + 1) * track + block);
+    }
 
     const Capture c = Capture::load(capturepath());
     const size_t onset = c.firstabove(300);

@@ -73,13 +73,22 @@ rm -f "$work/Dorvel.stf"
 mv "$prefix/share/dorvel/Dorvel.stf" "$scratch/Dorvel.stf.away"
 mkdir -p "$scratch/elsewhere/my data"
 ln -s "$scratch/Dorvel.stf.away" "$scratch/elsewhere/my data/Dorvel.stf"
-dorvel --data "my data" 2>"$scratch/data.err" &
+#    Judged by what the game did, not by how long it ran: it said nothing was missing and presented
+#    a frame past the black one of start-up, the intro picture (its present log counts the frames).
+presents="$scratch/data.presents"
+framesshown() { if [ -s "$presents" ]; then cut -d' ' -f2 "$presents" | sort -u | wc -l; else echo 0; fi; }
+DORVEL_PRESENT_LOG="$presents" dorvel --data "my data" 2>"$scratch/data.err" &
 pid=$!
-sleep 2
-kill -0 "$pid" 2>/dev/null || fail "relative --data: the game ended: $(cat "$scratch/data.err")"
+tenths=300
+while [ "$tenths" -gt 0 ] && kill -0 "$pid" 2>/dev/null && [ "$(framesshown)" -lt 2 ]; do
+    sleep 0.1
+    tenths=$((tenths - 1))
+done
 kill -TERM "$pid" 2>/dev/null
 waitexit "$pid" 20
 [ "$code" = 0 ] || fail "relative --data: exit code '$code': $(cat "$scratch/data.err")"
+! grep -q "not found" "$scratch/data.err" || fail "relative --data: the archive was not found: $(cat "$scratch/data.err")"
+[ "$(framesshown)" -ge 2 ] || fail "relative --data: the game never showed its first picture: $(cat "$scratch/data.err")"
 [ "$(ls -A "$scratch/elsewhere/my data")" = Dorvel.stf ] || fail "relative --data: the game wrote beside the archive"
 mv "$scratch/Dorvel.stf.away" "$prefix/share/dorvel/Dorvel.stf"
 rm -rf "$scratch/elsewhere/my data"

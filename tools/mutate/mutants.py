@@ -90,6 +90,16 @@ MUTANTS = [
            WORLD, "an obstacle marked twice in a frame crashes the game"),
 
     # ---- the shell -----------------------------------------------------------------------------------
+    mutant("title-fades-out-from-saved-palette", "src/shell/screens.cpp",
+           "    loadassets();\n    fadeout(shownpalette);", "    loadassets();\n    fadeout(savedpalette);",
+           r"^(shell\.game\.GameTest\.EveryFadeOut|display\..*TitleFadeOut)",
+           "the title turns into other colours the moment it is clicked, for the whole fade-out"),
+    mutant("quit-fades-out-from-last-loaded-palette", "src/shell/screens.cpp",
+           "void enterquit() {\n    fadeout(savedpalette);", "void enterquit() {\n    fadeout(palette);",
+           SHELL, "the rider choice flashes in the cursor's colours as the quit confirmation comes"),
+    mutant("level-exit-fades-out-from-last-loaded-palette", "src/world/level.cpp",
+           "    showpicture(picture);\n    fadeout(savedpalette);", "    showpicture(picture);\n    fadeout(palette);",
+           SHELL, "the level flashes in other colours as it is left"),
     mutant("choice-fades-in-before-drawn", "src/shell/screens.cpp",
            "    loadassets();\n    fadeout(shownpalette);\n    choice();\n    fadein(savedpalette);",
            "    loadassets();\n    fadeout(shownpalette);\n    fadein(savedpalette);\n    choice();",
