@@ -9,6 +9,7 @@
 #include "platform/events.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
+#include "platform/screenshot.h"
 #include "platform/sdlwindow.h"
 #include "platform/video.h"
 
@@ -197,6 +198,12 @@ void Application::dispatch(Form& form, const void* event) {
         }
         return;
     case SDL_KEYDOWN: {
+        // F12 belongs to the platform as well: it saves the frame on screen. The game never sees it.
+        if (e.key.keysym.sym == SDLK_F12) {
+            if (e.key.repeat == 0)
+                screenshot();
+            return;
+        }
         uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0);
         // Alt+Enter belongs to the platform: it switches between full screen and a window.
         if (vk == 13 && (e.key.keysym.mod & KMOD_ALT) != 0) {
@@ -217,6 +224,8 @@ void Application::dispatch(Form& form, const void* event) {
         return;
     }
     case SDL_KEYUP: {
+        if (e.key.keysym.sym == SDLK_F12)
+            return;
         uint16_t vk = virtualkey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0);
         if (vk == 13 && swallowenter_) {
             swallowenter_ = false;

@@ -2,6 +2,8 @@
 // compositor goes away.
 #include "platform/sdlwindow.h"
 
+#include "platform/screenshot.h"
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -46,7 +48,10 @@ bool sdlstart() {
     return true;
 }
 
-void sdlstop() { SDL_Quit(); }
+void sdlstop() {
+    screenshotswait();  // a screenshot still being written is finished first
+    SDL_Quit();
+}
 
 bool headless() { return isdriver("dummy"); }
 

@@ -17,6 +17,7 @@
 #include "platform/video.h"
 #include "platform/window.h"
 #include "shell/gamedata.h"
+#include "shell/replay.h"
 #include "shell/screens.h"
 #include "sound/music.h"
 #include "sound/sound.h"
@@ -63,6 +64,12 @@ void TDorvelWindow::FormCreate() {
 }
 
 void TDorvelWindow::FormKeyDown(uint16_t& key, plat::ShiftState) {
+    // A recording being played back takes no live input; Esc stops it.
+    if (replay::playing()) {
+        if (key == keyesc)
+            replay::stopbyplayer();
+        return;
+    }
     if (key == keyenter)
         enterdown = true;
     if (key == keyesc)
@@ -70,6 +77,8 @@ void TDorvelWindow::FormKeyDown(uint16_t& key, plat::ShiftState) {
 }
 
 void TDorvelWindow::FormKeyUp(uint16_t& key, plat::ShiftState) {
+    if (replay::playing())
+        return;
     if (key == keyenter)
         enterdown = false;
     if (key == keyesc)
@@ -77,16 +86,26 @@ void TDorvelWindow::FormKeyUp(uint16_t& key, plat::ShiftState) {
 }
 
 void TDorvelWindow::FormKeyPress(char& key) {
+    if (replay::playing())
+        return;
     typed += key;
     if (typed.size() > typedlength)
         typed.erase(0, 1);
 }
 
-void TDorvelWindow::FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t, int32_t) { clicked = true; }
+void TDorvelWindow::FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t, int32_t) {
+    if (!replay::playing())
+        clicked = true;
+}
 
-void TDorvelWindow::FormMouseUp(plat::MouseButton, plat::ShiftState, int32_t, int32_t) { clicked = false; }
+void TDorvelWindow::FormMouseUp(plat::MouseButton, plat::ShiftState, int32_t, int32_t) {
+    if (!replay::playing())
+        clicked = false;
+}
 
 void TDorvelWindow::FormMouseMove(plat::ShiftState, int32_t x, int32_t y) {
+    if (replay::playing())
+        return;
     mousex = x;
     mousey = y;
 }
@@ -106,6 +125,8 @@ bool TDorvelWindow::idlework() const { return state != nullptr; }
 
 void TDorvelWindow::AppIdle(bool& done) {
     if (Active() && state != nullptr) {
+        // A recorded run: the frame's input is taken here, or put in place from the recording.
+        replay::framebegin(*this);
         try {
             ++framecount;
             state();
@@ -114,6 +135,7 @@ void TDorvelWindow::AppIdle(bool& done) {
             closedisplay();
             plat::messagebox(msgerror);
         }
+        replay::frameend(state == nullptr, plat::application().Terminated());
         // The pad rides in a level and works the cursor everywhere else.
         plat::setpadlevel(state == levelrun);
     }
@@ -133,8 +155,8 @@ void startup() {
         stopprogram();
         return;
     }
-    // 2. – 3.
-    plat::randomize();
+    // 2. – 3. The seed is the clock's, or a recorded run's.
+    replay::seedgenerator();
     plat::showsystemcursor(false);
     // 4. The display: 640 × 480, 8 bits, one back buffer, full screen.
     plat::Window* window = DorvelWindow != nullptr ? DorvelWindow->Handle() : nullptr;
@@ -203,6 +225,8 @@ std::unique_ptr<TDorvelWindow> openprogram() {
 }
 
 void closeprogram(std::unique_ptr<TDorvelWindow> form) {
+    // A recorded run ends while its last picture is still on the display.
+    replay::finish();
     plat::runexitprocs();
     plat::application().OnIdle = nullptr;
     form.reset();
@@ -225,5 +249,5 @@ int dorvelmain() {
         plat::messagebox(msgnodisplay);
     }
     closeprogram(std::move(form));
-    return 0;
+    return replay::exitcode();
 }
