@@ -64,7 +64,8 @@ void TDorvelWindow::FormCreate() {
 }
 
 void TDorvelWindow::FormKeyDown(uint16_t& key, plat::ShiftState) {
-    // A recording being played back takes no live input; Esc stops it.
+    // A recording being played back stops at Esc. Other live input changes nothing: every frame's
+    // input fields are put in place from the recording before the frame runs.
     if (replay::playing()) {
         if (key == keyesc)
             replay::stopbyplayer();
@@ -77,8 +78,6 @@ void TDorvelWindow::FormKeyDown(uint16_t& key, plat::ShiftState) {
 }
 
 void TDorvelWindow::FormKeyUp(uint16_t& key, plat::ShiftState) {
-    if (replay::playing())
-        return;
     if (key == keyenter)
         enterdown = false;
     if (key == keyesc)
@@ -86,26 +85,16 @@ void TDorvelWindow::FormKeyUp(uint16_t& key, plat::ShiftState) {
 }
 
 void TDorvelWindow::FormKeyPress(char& key) {
-    if (replay::playing())
-        return;
     typed += key;
     if (typed.size() > typedlength)
         typed.erase(0, 1);
 }
 
-void TDorvelWindow::FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t, int32_t) {
-    if (!replay::playing())
-        clicked = true;
-}
+void TDorvelWindow::FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t, int32_t) { clicked = true; }
 
-void TDorvelWindow::FormMouseUp(plat::MouseButton, plat::ShiftState, int32_t, int32_t) {
-    if (!replay::playing())
-        clicked = false;
-}
+void TDorvelWindow::FormMouseUp(plat::MouseButton, plat::ShiftState, int32_t, int32_t) { clicked = false; }
 
 void TDorvelWindow::FormMouseMove(plat::ShiftState, int32_t x, int32_t y) {
-    if (replay::playing())
-        return;
     mousex = x;
     mousey = y;
 }
