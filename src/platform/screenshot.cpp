@@ -120,8 +120,6 @@ void save(job& j) {
             return;
         }
         std::string why = writepng(f, j.pixels, framew, frameh);
-        if (why.empty() && std::fflush(f) != 0)
-            why = std::strerror(errno);
         if (std::fclose(f) != 0 && why.empty())
             why = std::strerror(errno);
         if (!why.empty()) {
@@ -185,7 +183,8 @@ std::string writepng(std::FILE* f, const std::vector<uint32_t>& pixels, int32_t 
     const char* why = encode(f, rows.data(), w, h, colours.data(), static_cast<int>(colours.size()), &err);
     if (why != nullptr)
         return why;
-    if (std::ferror(f) != 0)
+    // What the stream still holds goes to the file now: a full disk shows here at the latest.
+    if (std::fflush(f) != 0 || std::ferror(f) != 0)
         return std::strerror(errno != 0 ? errno : EIO);
     return {};
 }

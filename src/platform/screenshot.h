@@ -30,7 +30,7 @@ std::string lastscreenshot();
 
 // Writes w × h pixels of 0x00RRGGBB as a PNG into `f`: 8-bit with a palette when the picture has at
 // most 256 colours (a frame on screen always has), 24-bit RGB otherwise. Empty on success, else what
-// went wrong (the file's state is then undefined). `f` stays open.
+// went wrong (the file's state is then undefined). `f` is flushed and stays open.
 std::string writepng(std::FILE* f, const std::vector<uint32_t>& pixels, int32_t w, int32_t h);
 
 } // namespace plat
