@@ -11,8 +11,8 @@ constexpr const char* summary = "Dorvel - a side-scrolling night ride for one pl
 constexpr const char* footer =
     "With no options the game starts in full screen with music and sound, using the settings file\n"
     "$XDG_CONFIG_HOME/dorvel/dorvel.ini (~/.config/dorvel/dorvel.ini) where it exists. Options given\n"
-    "here win over the settings file for this run and are not saved.\n"
-    "F12 saves the picture on screen as a PNG in $XDG_PICTURES_DIR/Dorvel (~/Pictures/Dorvel).\n"
+    "here win over the settings file for this run and are not saved.\n\n"
+    "F12 saves the picture on screen as a PNG in $XDG_PICTURES_DIR/Dorvel (~/Pictures/Dorvel).\n\n"
     "A recording is written to FILE.part and renamed to FILE when the game ends. Playback shows every\n"
     "frame as it was and takes no input but Esc. --timedemo ends with one line: frames, seconds,\n"
     "frames a second and CPU milliseconds a frame. A file that cannot be played (not a recording,\n"
