@@ -109,11 +109,12 @@ void outofstep(const std::string& what) {
 }
 
 void endsession() {
+    if (mode == tmode::play && play.timedemo)
+        plat::setfreerun(false);
     mode = tmode::none;
     keypoll = nullptr;
     rec = trecorder{};
     play = tplayer{};
-    plat::setfreerun(false);
 }
 
 } // namespace
@@ -154,7 +155,8 @@ bool startplayback(const std::string& path, bool timedemo) {
     play.timedemo = timedemo;
     mode = tmode::play;
     keypoll = playedpoll;
-    plat::setfreerun(timedemo);
+    if (timedemo)
+        plat::setfreerun(true);
     return true;
 }
 
