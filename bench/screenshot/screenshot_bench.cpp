@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "gameassets.h"
@@ -61,6 +63,43 @@ void BM_png_encoding_on_the_task_thread(benchmark::State& state) {
 }
 BENCHMARK(BM_png_encoding_on_the_task_thread)->Unit(benchmark::kMillisecond);
 
+// Prints the frame loop's share of a screenshot against the whole encoding, after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            real_[run.benchmark_name()] = run.GetAdjustedRealTime() * unitms(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const char* ours = "BM_screenshot_on_the_frame_thread/iterations:100";
+        const char* theirs = "BM_png_encoding_on_the_task_thread";
+        if (real_.count(ours) && real_.count(theirs) && real_[theirs] > 0)
+            std::printf("ratio frame loop / encoding = %.3f (%.2f ms of a 16.7 ms frame)\n", real_[ours] / real_[theirs],
+                        real_[ours]);
+    }
+
+private:
+    static double unitms(benchmark::TimeUnit u) {
+        switch (u) {
+        case benchmark::kNanosecond: return 1e-6;
+        case benchmark::kMicrosecond: return 1e-3;
+        case benchmark::kMillisecond: return 1.0;
+        default: return 1e3;
+        }
+    }
+    std::map<std::string, double> real_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
