@@ -2,8 +2,6 @@
 // compositor goes away.
 #include "platform/sdlwindow.h"
 
-#include "platform/screenshot.h"
-
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -15,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/screenshot.h"
 
 namespace plat {
 namespace {
