@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a fixed number of executions, from a freshly generated seed corpus.
 # usage: fuzz/run.sh [TARGET] [RUNS] [extra libFuzzer options...]
-#   TARGET  fuzz_archive (default), fuzz_stuffs, fuzz_picture or fuzz_wave
+#   TARGET  fuzz_archive (default), fuzz_stuffs, fuzz_picture, fuzz_wave or fuzz_replay
 #   RUNS    number of executions (default 100000); -1 runs until stopped
 # The fuzz build lives in $DORVEL_FUZZ_BUILD (default: build-fuzz next to this folder); it is
 # configured and built here when missing. Inputs that crash are kept in that folder's fuzz-artifacts/.
@@ -35,6 +35,7 @@ case "$target" in
   fuzz_archive|fuzz_stuffs) seeds=fuzz_archive_seeds; seedargs=(); maxlen=65536 ;;
   fuzz_picture) seeds=fuzz_loader_seeds; seedargs=(picture "${real[@]}"); maxlen=400000 ;;
   fuzz_wave) seeds=fuzz_loader_seeds; seedargs=(wave "${real[@]}"); maxlen=65536 ;;
+  fuzz_replay) seeds=fuzz_replay_seeds; seedargs=(); maxlen=65536 ;;
   *) echo "fuzz/run.sh: unknown target '$target'" >&2; exit 2 ;;
 esac
 

@@ -6,7 +6,7 @@ mode=${1:-run}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libx11-dev libcairo2-dev
-          fonts-dejavu-core fonts-urw-base35 timgm6mb-soundfont libcli11-dev help2man)
+          fonts-dejavu-core fonts-urw-base35 timgm6mb-soundfont libcli11-dev help2man libpng-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev
              xvfb openbox xdotool imagemagick x11-utils desktop-file-utils appstream man-db)

@@ -9,6 +9,7 @@
 #include "platform/events.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
+#include "platform/screenshot.h"
 #include "platform/sdlwindow.h"
 #include "platform/video.h"
 
@@ -197,6 +198,12 @@ void Application::dispatch(Form& form, const void* event) {
         }
         return;
     case SDL_KEYDOWN: {
+        // F12 belongs to the platform as well: it saves the frame on screen. The game never sees it.
+        if (e.key.keysym.sym == SDLK_F12) {
+            if (e.key.repeat == 0)
+                screenshot();
+            return;
+        }
         const bool numlock = (e.key.keysym.mod & KMOD_NUM) != 0;
         // Alt+Enter belongs to the platform, whatever the player bound: it switches between full
         // screen and a window.
@@ -219,6 +226,8 @@ void Application::dispatch(Form& form, const void* event) {
         return;
     }
     case SDL_KEYUP: {
+        if (e.key.keysym.sym == SDLK_F12)
+            return;
         const bool numlock = (e.key.keysym.mod & KMOD_NUM) != 0;
         if (virtualkey(e.key.keysym.sym, e.key.keysym.scancode, numlock) == 13 && swallowenter_) {
             swallowenter_ = false;

@@ -12,12 +12,14 @@ std::mt19937_64& engine() {
 }
 } // namespace
 
-void randomize() {
-    engine().seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                  static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+uint64_t clockseed() {
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
-void randseed(uint32_t seed) { engine().seed(seed); }
+void randomize() { engine().seed(clockseed()); }
+
+void randseed(uint64_t seed) { engine().seed(seed); }
 
 int32_t random(int32_t n) {
     if (n <= 0)

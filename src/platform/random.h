@@ -6,7 +6,8 @@
 namespace plat {
 
 void randomize();                 // seed from the clock
-void randseed(uint32_t seed);     // fixed seed
+uint64_t clockseed();             // the seed randomize() would draw now
+void randseed(uint64_t seed);     // fixed seed
 int32_t random(int32_t n);        // uniform integer in [0, n); 0 when n <= 0
 
 } // namespace plat

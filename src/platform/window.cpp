@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/screenshot.h"
+
 namespace plat {
 namespace {
 
@@ -88,7 +90,10 @@ bool sdlstart() {
     return true;
 }
 
-void sdlstop() { SDL_Quit(); }
+void sdlstop() {
+    screenshotswait();  // a screenshot still being written is finished first
+    SDL_Quit();
+}
 
 bool headless() { return isdriver("dummy"); }
 

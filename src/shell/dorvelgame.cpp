@@ -18,6 +18,7 @@
 #include "platform/video.h"
 #include "platform/window.h"
 #include "shell/gamedata.h"
+#include "shell/replay.h"
 #include "shell/screens.h"
 #include "sound/music.h"
 #include "sound/sound.h"
@@ -64,6 +65,13 @@ void TDorvelWindow::FormCreate() {
 }
 
 void TDorvelWindow::FormKeyDown(uint16_t& key, plat::ShiftState) {
+    // A recording being played back stops at Esc. Other live input changes nothing: every frame's
+    // input fields are put in place from the recording before the frame runs.
+    if (replay::playing()) {
+        if (key == keyesc)
+            replay::stopbyplayer();
+        return;
+    }
     if (key == keyenter)
         enterdown = true;
     if (key == keyesc)
@@ -107,6 +115,8 @@ bool TDorvelWindow::idlework() const { return state != nullptr; }
 
 void TDorvelWindow::AppIdle(bool& done) {
     if (Active() && state != nullptr) {
+        // A recorded run: the frame's input is taken here, or put in place from the recording.
+        replay::framebegin(*this);
         try {
             ++framecount;
             state();
@@ -115,6 +125,7 @@ void TDorvelWindow::AppIdle(bool& done) {
             closedisplay();
             plat::messagebox(msgerror);
         }
+        replay::frameend(state == nullptr, plat::application().Terminated());
         // The pad rides in a level and works the cursor everywhere else.
         plat::setpadlevel(state == levelrun);
     }
@@ -134,8 +145,9 @@ void startup() {
         stopprogram();
         return;
     }
-    // A seed for the spawns, and the game's own cursor in place of the system's.
-    plat::randomize();
+    // A seed for the spawns (the clock's, or a recorded run's), and the game's own cursor in place
+    // of the system's.
+    replay::seedgenerator();
     plat::showsystemcursor(false);
     // The display: 640 × 480, 8 bits, one back buffer, full screen.
     plat::Window* window = DorvelWindow != nullptr ? DorvelWindow->Handle() : nullptr;
@@ -208,6 +220,8 @@ std::unique_ptr<TDorvelWindow> openprogram() {
 }
 
 void closeprogram(std::unique_ptr<TDorvelWindow> form) {
+    // A recorded run ends while its last picture is still on the display.
+    replay::finish();
     plat::runexitprocs();
     plat::application().OnIdle = nullptr;
     form.reset();
@@ -230,5 +244,5 @@ int dorvelmain() {
         plat::messagebox(msgnodisplay);
     }
     closeprogram(std::move(form));
-    return 0;
+    return replay::exitcode();
 }

@@ -63,4 +63,5 @@ void closeprogram(std::unique_ptr<TDorvelWindow> form);
 // the same process, after closeprogram. The player's settings (applysettings) are left alone: they
 // are what the program is started with, not what a run leaves behind.
 void resetprogram();
-int dorvelmain();  // all of it with the message loop in between; always 0
+// All of it with the message loop in between: 0, or 3 when a recording played back went out of step.
+int dorvelmain();

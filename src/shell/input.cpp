@@ -6,8 +6,9 @@
 
 TKey* keys = nullptr;
 tinputfields* windowinput = nullptr;
+bool (*keypoll)(uint8_t vk) = nullptr;
 
-bool TKey::isdown(uint8_t key) const { return plat::keyisdown(key); }
+bool TKey::isdown(uint8_t key) const { return keypoll != nullptr ? keypoll(key) : plat::keyisdown(key); }
 
 namespace {
 void releasekeys() {

@@ -20,6 +20,10 @@ public:
 
 extern TKey* keys;
 
+// Where key polling gets its answers: null asks the keyboard (and pad) now; recording and playback
+// of a run put their own answers here.
+extern bool (*keypoll)(uint8_t vk);
+
 // The six input fields of the main window. Its event handlers only record input here; the screens
 // read and clear the fields on their next frame.
 struct tinputfields {

@@ -11,7 +11,13 @@ constexpr const char* summary = "Dorvel - a side-scrolling night ride for one pl
 constexpr const char* footer =
     "With no options the game starts in full screen with music and sound, using the settings file\n"
     "$XDG_CONFIG_HOME/dorvel/dorvel.ini (~/.config/dorvel/dorvel.ini) where it exists. Options given\n"
-    "here win over the settings file for this run and are not saved.";
+    "here win over the settings file for this run and are not saved.\n\n"
+    "F12 saves the picture on screen as a PNG in $XDG_PICTURES_DIR/Dorvel (~/Pictures/Dorvel).\n\n"
+    "A recording is written to FILE.part and renamed to FILE when the game ends. Playback shows every\n"
+    "frame as it was and takes no input but Esc. --timedemo ends with one line: frames, seconds,\n"
+    "frames a second and CPU milliseconds a frame. A file that cannot be played (not a recording,\n"
+    "truncated, of another version) ends the game with exit code 2 before it starts; playback that\n"
+    "goes out of step with the recording stops with exit code 3.";
 
 // Options that take a value are shown as --name=VALUE, the way they are typed.
 class tformatter : public CLI::Formatter {
@@ -35,6 +41,14 @@ CLI::Option* addvolume(CLI::App& app, const std::string& name, std::optional<int
         ->check(CLI::Range(0, 100))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->option_text("=0..100");
+}
+
+CLI::Option* addfile(CLI::App& app, const std::string& name, std::optional<std::string>& target,
+                     const std::string& help) {
+    return app.add_option_function<std::string>(
+                  name, [&target](const std::string& v) { target = v; }, help)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->option_text("=FILE");
 }
 
 } // namespace
@@ -64,6 +78,11 @@ tparsedoptions parseoptions(int argc, const char* const* argv, std::ostream& out
            "the folder that holds Dorvel.stf and Extras.stf (default: the working directory)")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->option_text("=DIR");
+    auto* record = addfile(app, "--record", o.record, "record the run, from start-up to quit, into FILE");
+    auto* play = addfile(app, "--play", o.play, "play a recorded run back; Esc or closing the window stops it");
+    auto* timedemo = addfile(app, "--timedemo", o.timedemo, "play a recorded run unpaced and print the frame rate");
+    record->excludes(play)->excludes(timedemo);
+    play->excludes(timedemo);
 
     try {
         app.parse(argc, argv);

@@ -17,6 +17,9 @@ struct toptions {
     std::optional<int> musicvolume;  // --music-volume=0..100
     std::optional<int> soundvolume;  // --sound-volume=0..100
     std::optional<std::string> data; // --data=DIR
+    std::optional<std::string> record;    // --record=FILE
+    std::optional<std::string> play;      // --play=FILE
+    std::optional<std::string> timedemo;  // --timedemo=FILE
 };
 
 struct tparsedoptions {

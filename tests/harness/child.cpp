@@ -12,7 +12,13 @@
 
 namespace harness {
 
-pid_t launchgame(const std::string& exe, const std::filesystem::path& dir, const char* videodriver) {
+pid_t launchgame(const std::string& exe, const std::filesystem::path& dir, const char* videodriver,
+                 const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string out = (dir / "stdout.txt").string();
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -22,7 +28,9 @@ pid_t launchgame(const std::string& exe, const std::filesystem::path& dir, const
         const std::string err = (dir / "stderr.txt").string();
         if (freopen(err.c_str(), "w", stderr) == nullptr)
             _exit(101);
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        if (!args.empty() && freopen(out.c_str(), "w", stdout) == nullptr)
+            _exit(101);
+        execv(exe.c_str(), argv.data());
         _exit(102);
     }
     return pid;

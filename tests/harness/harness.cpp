@@ -116,7 +116,8 @@ plat::LoopPass Harness::pass() {
     const plat::LoopPass r = plat::application().HandlePass(*DorvelWindow, false);
     if (!seeded_ && state != startup) {
         // Start-up has run and seeded the generator from the clock: from here on it repeats.
-        plat::randseed(seed_);
+        if (!keepseed_)
+            plat::randseed(seed_);
         seeded_ = true;
     }
     if (r == plat::LoopPass::ended) {

@@ -40,6 +40,9 @@ public:
     // The seed the random generator gets right after start-up (which seeds it from the clock).
     // Before start(); the default is 1.
     void randomseed(uint32_t seed) { seed_ = seed; }
+    // Leaves the generator as start-up seeded it: a recorded run brings its own seed, and playing it
+    // back must not depend on the harness's.
+    void keepstartseed() { keepseed_ = true; }
     // Every game global as in a fresh process, then unit start-up, the application and the main
     // window, as the program does; runs no frame yet.
     void start();
@@ -100,6 +103,7 @@ private:
     bool ended_ = false;
     uint32_t seed_ = 1;
     bool seeded_ = false;
+    bool keepseed_ = false;
     std::vector<std::string> messages_;
     std::vector<bool> openatmessage_;
 };

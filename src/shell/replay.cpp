@@ -1,0 +1,297 @@
+// The recording and playback session: the frame hooks of the idle handler, key polling answered from
+// the recording, the file written as the run goes and renamed at the end, and the time demo's figures.
+#include "shell/replay.h"
+
+#include <time.h>
+
+#include <bitset>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "display/palette.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "platform/video.h"
+#include "shell/dorvelgame.h"
+#include "shell/input.h"
+#include "shell/options.h"
+#include "shell/replayfile.h"
+
+namespace replay {
+namespace {
+
+struct fileclose {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using tfile = std::unique_ptr<std::FILE, fileclose>;
+
+enum class tmode { none, record, play };
+
+struct trecorder {
+    std::string path;
+    std::string partpath;
+    tfile file;
+    std::optional<tencoder> encoder;
+    uint64_t seed = 0;
+    tframeinput input;          // this frame's input so far
+    std::bitset<256> polled;    // keys polled in this frame
+};
+
+struct tplayer {
+    std::string path;
+    std::optional<trecording> rec;
+    std::optional<trecording::cursor> at;
+    tstep step;
+    bool timedemo = false;
+    bool over = false;          // stopped: the player, the end of the recording or a differing hash
+    bool started = false;
+    std::chrono::steady_clock::time_point wall0;
+    double cpu0 = 0;
+};
+
+tmode mode = tmode::none;
+std::optional<uint64_t> fixedseed;
+trecorder rec;
+tplayer play;
+int code = 0;
+
+double cpuseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void say(const std::string& path, const std::string& what) {
+    std::fprintf(stderr, "dorvel: %s: %s\n", path.c_str(), what.c_str());
+}
+
+// Recording: a key's state is read once per frame, at its first poll; every later poll in the frame
+// gets the same answer, which is the answer playback gives.
+bool recordedpoll(uint8_t vk) {
+    if (!rec.polled[vk]) {
+        rec.polled[vk] = true;
+        rec.input.keys[vk] = plat::keyisdown(vk);
+    }
+    return rec.input.keys[vk];
+}
+
+bool playedpoll(uint8_t vk) { return play.step.input.keys[vk]; }
+
+// A recording that cannot be written any more is given up; the game goes on.
+void abandonrecording(const std::string& why) {
+    say(rec.partpath, "recording stopped: " + why);
+    rec.file.reset();
+    std::remove(rec.partpath.c_str());
+    rec.encoder.reset();
+    keypoll = nullptr;
+    mode = tmode::none;
+}
+
+void writeout() {
+    const std::vector<uint8_t> bytes = rec.encoder->take();
+    if (bytes.empty())
+        return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), rec.file.get()) != bytes.size() || std::fflush(rec.file.get()) != 0)
+        abandonrecording(std::strerror(errno));
+}
+
+void outofstep(const std::string& what) {
+    std::fprintf(stderr, "dorvel: %s: out of step at frame %u: %s\n", play.path.c_str(),
+                 static_cast<unsigned>(play.at->frame()), what.c_str());
+    code = 3;
+    play.over = true;
+    if (DorvelWindow != nullptr)
+        DorvelWindow->Close();
+}
+
+void endsession() {
+    if (mode == tmode::play && play.timedemo)
+        plat::setfreerun(false);
+    mode = tmode::none;
+    keypoll = nullptr;
+    rec = trecorder{};
+    play = tplayer{};
+}
+
+} // namespace
+
+bool startrecording(const std::string& path) {
+    reset();
+    rec.path = path;
+    rec.partpath = path + ".part";
+    rec.file.reset(std::fopen(rec.partpath.c_str(), "wb"));
+    if (!rec.file) {
+        say(rec.partpath, std::string("cannot record: ") + std::strerror(errno));
+        rec = trecorder{};
+        return false;
+    }
+    rec.seed = fixedseed ? *fixedseed : plat::clockseed();
+    rec.encoder.emplace(dorvelversion, rec.seed);
+    mode = tmode::record;
+    writeout();
+    if (mode != tmode::record) {
+        rec = trecorder{};
+        return false;
+    }
+    keypoll = recordedpoll;
+    return true;
+}
+
+bool startplayback(const std::string& path, bool timedemo) {
+    reset();
+    try {
+        play.rec.emplace(trecording::load(path, dorvelversion));
+    } catch (const tbadrecording& e) {
+        say(path, e.what());
+        play = tplayer{};
+        return false;
+    }
+    play.path = path;
+    play.at.emplace(*play.rec);
+    play.timedemo = timedemo;
+    mode = tmode::play;
+    keypoll = playedpoll;
+    if (timedemo)
+        plat::setfreerun(true);
+    return true;
+}
+
+void setrecordseed(std::optional<uint64_t> seed) { fixedseed = seed; }
+
+bool recording() { return mode == tmode::record; }
+bool playing() { return mode == tmode::play; }
+
+void seedgenerator() {
+    switch (mode) {
+    case tmode::none: plat::randomize(); break;
+    case tmode::record: plat::randseed(rec.seed); break;
+    case tmode::play: plat::randseed(play.rec->header().seed); break;
+    }
+}
+
+void framebegin(tinputfields& fields) {
+    if (mode == tmode::record) {
+        rec.polled.reset();
+        rec.input.mousex = fields.mousex;
+        rec.input.mousey = fields.mousey;
+        rec.input.clicked = fields.clicked;
+        rec.input.enterdown = fields.enterdown;
+        rec.input.escdown = fields.escdown;
+        rec.input.typed = fields.typed;
+    } else if (mode == tmode::play && !play.over) {
+        if (!play.started) {
+            play.started = true;
+            play.wall0 = std::chrono::steady_clock::now();
+            play.cpu0 = cpuseconds();
+        }
+        if (!play.at->next(play.step)) {
+            // Nothing left to play (the recording holds no frame at all): the run is over.
+            play.over = true;
+            if (DorvelWindow != nullptr)
+                DorvelWindow->Close();
+            return;
+        }
+        const tframeinput& in = play.step.input;
+        fields.mousex = in.mousex;
+        fields.mousey = in.mousey;
+        fields.clicked = in.clicked;
+        fields.enterdown = in.enterdown;
+        fields.escdown = in.escdown;
+        fields.typed = in.typed;
+    }
+}
+
+void frameend(bool stopped, bool closing) {
+    if (mode == tmode::record) {
+        const bool due = rec.encoder->hashdue();
+        rec.encoder->frame(rec.input, due ? picturehash() : 0);
+        if (due)
+            writeout();  // about once a second: a crash loses at most the last second
+        return;
+    }
+    if (mode != tmode::play || play.over)
+        return;
+    const uint32_t frame = play.at->frame();
+    if (play.step.hash && *play.step.hash != picturehash()) {
+        outofstep("the picture differs from the recording");
+        return;
+    }
+    if (frame == play.rec->frames()) {
+        if (picturehash() != play.rec->lasthash()) {
+            outofstep("the last picture differs from the recording");
+            return;
+        }
+        play.over = true;
+        if (DorvelWindow != nullptr)
+            DorvelWindow->Close();
+        return;
+    }
+    if (stopped || closing)
+        outofstep("the game " + std::string(stopped ? "stopped" : "ended") + " here; the recording goes on to frame " +
+                  std::to_string(play.rec->frames()));
+}
+
+void stopbyplayer() {
+    if (mode != tmode::play)
+        return;
+    play.over = true;
+    if (DorvelWindow != nullptr)
+        DorvelWindow->Close();
+}
+
+void finish() {
+    if (mode == tmode::record) {
+        rec.encoder->end(picturehash());
+        writeout();
+        if (mode == tmode::record) {
+            std::FILE* f = rec.file.release();
+            if (std::fclose(f) != 0) {
+                say(rec.partpath, std::string("recording not saved: ") + std::strerror(errno));
+                std::remove(rec.partpath.c_str());
+            } else if (std::rename(rec.partpath.c_str(), rec.path.c_str()) != 0) {
+                say(rec.path, std::string("recording not saved: ") + std::strerror(errno));
+            }
+        }
+    } else if (mode == tmode::play && play.timedemo && code == 0) {
+        const uint32_t frames = play.at->frame();
+        const double seconds =
+            play.started ? std::chrono::duration<double>(std::chrono::steady_clock::now() - play.wall0).count() : 0.0;
+        const double cpu = play.started ? cpuseconds() - play.cpu0 : 0.0;
+        std::printf("timedemo: %u frames, %.2f s, %.1f frames a second, %.3f ms CPU a frame\n",
+                    static_cast<unsigned>(frames), seconds, seconds > 0 ? frames / seconds : 0.0,
+                    frames > 0 ? cpu * 1000.0 / frames : 0.0);
+        std::fflush(stdout);
+    }
+    endsession();
+}
+
+int exitcode() { return code; }
+
+void reset() {
+    if (mode == tmode::record) {
+        rec.file.reset();
+        std::remove(rec.partpath.c_str());
+    }
+    endsession();
+    code = 0;
+}
+
+uint64_t picturehash() {
+    tfnv h;
+    const std::vector<uint32_t>& frame = plat::lastframe();
+    for (const uint32_t p : frame) {
+        const uint8_t b[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16), 0};
+        h.add(b, sizeof b);
+    }
+    for (const plat::PaletteEntry& e : shownpalette) {
+        const uint8_t b[3] = {e.red, e.green, e.blue};
+        h.add(b, sizeof b);
+    }
+    return h.value();
+}
+
+} // namespace replay

@@ -1,0 +1,46 @@
+// Recorded runs while the game runs: --record writes what every frame's state procedure saw, --play
+// and --timedemo feed it back frame by frame and check the picture hashes on the way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct tinputfields;
+
+namespace replay {
+
+// Before the program runs. Each prints one line on stderr and returns false when it cannot start:
+// the caller then ends with exit code 2.
+// Recording goes into `path` + ".part", renamed to `path` when the program ends.
+bool startrecording(const std::string& path);
+// Reads and checks the whole recording first. A time demo presents unpaced and prints its figures.
+bool startplayback(const std::string& path, bool timedemo);
+
+// Tests: the seed a recording starts the game with, instead of one drawn from the clock.
+void setrecordseed(std::optional<uint64_t> seed);
+
+// What the game asks.
+bool recording();
+bool playing();
+// Start-up's seeding of the random generator: from the clock (and recorded), or from the recording.
+void seedgenerator();
+// Around each call of the state procedure: the input the frame sees is taken (recording) or put in
+// place (playback) before it; after it, the frame is written or checked. `stopped`: the game has no
+// state left to run; `closing`: the frame closed the program.
+void framebegin(tinputfields& fields);
+void frameend(bool stopped, bool closing);
+// The player pressed Esc or closed the window during playback.
+void stopbyplayer();
+// The program ends (before the display closes): the recording gets its end record and its name,
+// playback checks that it ran to the end, a time demo prints its line. The session is over.
+void finish();
+// 0, or 3 when playback went out of step with the recording.
+int exitcode();
+// Back to no session (tests).
+void reset();
+
+// The hash of the frame on screen in its palette, as recordings hold it.
+uint64_t picturehash();
+
+} // namespace replay

@@ -1,0 +1,352 @@
+// Recorded runs of the whole game on the harness: a run through the three levels plays back with the
+// same pictures frame for frame; input changed in the file is caught at the next hash; live input
+// does not reach playback but Esc stops it; a run recorded with a pad plays back without one.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "autopilot.h"
+#include "autorun.h"
+#include "gameassets.h"
+#include "harness.h"
+#include "platform/gamepad.h"
+#include "platform/random.h"
+#include "shell/dorvelgame.h"
+#include "shell/input.h"
+#include "shell/options.h"
+#include "shell/replay.h"
+#include "shell/replayfile.h"
+#include "shell/screens.h"
+#include "virtualpad.h"
+#include "world/level.h"
+
+namespace {
+
+using autorun::tdriver;
+using harness::Harness;
+
+std::vector<uint8_t> readfile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void standin(Harness& h) {
+    h.writemain(harness::mainmembers());
+    h.writeextras(harness::extrasmembers());
+}
+
+// Starts recording into the harness's folder with a fixed seed, which the harness leaves alone.
+void record(Harness& h, uint64_t seed) {
+    standin(h);
+    replay::setrecordseed(seed);
+    h.keepstartseed();
+    ASSERT_TRUE(replay::startrecording(h.dir() + "/run.dvr"));
+}
+
+// Ends a recorded program and hands over its file.
+std::vector<uint8_t> recorded(Harness& h) {
+    h.finish();
+    EXPECT_FALSE(std::filesystem::exists(h.dir() + "/run.dvr.part"));
+    return readfile(h.dir() + "/run.dvr");
+}
+
+// Starts playing `file` back in a fresh program; the generator is scrambled first, so only the
+// recording's own seed can bring the same spawns back.
+void startplayback(Harness& h, const std::vector<uint8_t>& file) {
+    standin(h);
+    h.writefile("run.dvr", file);
+    ASSERT_TRUE(replay::startplayback(h.dir() + "/run.dvr", false));
+    plat::randseed(987654321);
+    h.keepstartseed();
+    h.start();
+}
+
+// The recorded hashes that a playback can be asked for: all but one after the last frame, when the
+// program has ended.
+std::vector<uint64_t> hashesof(const replay::trecording& rec) {
+    std::vector<uint64_t> hashes;
+    const std::vector<replay::tstep> steps = rec.allframes();
+    for (size_t i = 0; i + 1 < steps.size(); ++i)
+        if (steps[i].hash)
+            hashes.push_back(*steps[i].hash);
+    return hashes;
+}
+
+class ReplayGame : public ::testing::Test {
+protected:
+    void TearDown() override {
+        replay::reset();
+        replay::setrecordseed(std::nullopt);
+    }
+};
+
+TEST_F(ReplayGame, ARunThroughTheThreeLevelsPlaysBackWithTheSamePictures) {
+    std::vector<uint8_t> file;
+    autorun::tthreelevels ran;
+    {
+        Harness h;
+        record(h, 20261215);
+        ran = autorun::threelevels(h, 0);
+        ASSERT_TRUE(ran.won);
+        ASSERT_EQ(ran.titles, (std::vector<std::string>{"level1.pcx", "level2.pcx", "level3.pcx"}));
+        file = recorded(h);
+    }
+    const replay::trecording rec = replay::trecording::parse(file, dorvelversion);
+    EXPECT_EQ(rec.header().seed, 20261215u);
+    ASSERT_EQ(rec.frames(), ran.screens.size());
+    const std::vector<uint64_t> recordedhashes = hashesof(rec);
+    ASSERT_GT(recordedhashes.size(), 30u);
+
+    Harness h;
+    startplayback(h, file);
+    const autorun::tplayed played = autorun::playtoend(h, static_cast<int32_t>(rec.frames()) + 100);
+    EXPECT_TRUE(h.ended());
+    EXPECT_EQ(replay::exitcode(), 0);
+    EXPECT_EQ(played.frames, static_cast<int32_t>(rec.frames()));
+    EXPECT_EQ(played.titles, ran.titles);
+    EXPECT_TRUE(played.screens == ran.screens);
+    // The hashes taken here, independently of playback's own check, are the recorded ones.
+    EXPECT_EQ(played.hashes, recordedhashes);
+}
+
+// A short run: the pointer wanders over the rider choice, a few letters are typed, rider 1 rides 400
+// frames of level 1 with the autopilot, then Esc, Esc, Esc.
+struct shortrun {
+    std::vector<uint8_t> file;
+    std::vector<tstateproc> screens;
+};
+
+shortrun makeshortrun() {
+    shortrun r;
+    Harness h;
+    record(h, 4711);
+    tdriver d(h);
+    h.start();
+    EXPECT_TRUE(d.until([] { return state == title; }, 200));
+    d.click(10, 10);
+    EXPECT_TRUE(d.until([] { return state == choice; }, 20));
+    for (int i = 0; i < 150; ++i) {
+        h.move(40 + i * 3, 120 + i);
+        d.step();
+    }
+    h.type("plo");
+    d.steps(5);
+    d.click(autorun::riderat[0].x, autorun::riderat[0].y);
+    h.keydown(VK_RIGHT);
+    bool up = false;
+    for (int i = 0; i < 400; ++i) {
+        const bool want = state == levelrun && autopilot::wantjump();
+        if (want != up) {
+            want ? h.keydown(VK_UP) : h.keyup(VK_UP);
+            up = want;
+        }
+        d.step();
+    }
+    if (up)
+        h.keyup(VK_UP);
+    h.keyup(VK_RIGHT);
+    d.key(VK_ESCAPE);
+    EXPECT_TRUE(d.until([] { return state == choice; }, 20));
+    d.key(VK_ESCAPE);
+    EXPECT_TRUE(d.until([] { return state == quitscreen; }, 20));
+    h.keydown(VK_ESCAPE);
+    d.steps(2);
+    EXPECT_TRUE(h.ended());
+    r.screens = d.screens();
+    r.file = recorded(h);
+    return r;
+}
+
+struct playresult {
+    int32_t frames = 0;
+    int code = 0;
+    std::string errors;
+};
+
+playresult playback(const std::vector<uint8_t>& file, const std::function<void(Harness&, int32_t)>& live = nullptr) {
+    playresult p;
+    Harness h;
+    testing::internal::CaptureStderr();
+    startplayback(h, file);
+    tdriver d(h);
+    for (int32_t i = 0; i < 5000 && !h.ended(); ++i) {
+        if (live)
+            live(h, p.frames);
+        if (d.step())
+            ++p.frames;
+    }
+    p.errors = testing::internal::GetCapturedStderr();
+    p.code = replay::exitcode();
+    return p;
+}
+
+TEST_F(ReplayGame, InputChangedInTheFileIsCaughtAtTheNextHash) {
+    const shortrun run = makeshortrun();
+    const replay::trecording rec = replay::trecording::parse(run.file, dorvelversion);
+    const std::vector<replay::tstep> steps = rec.allframes();
+    ASSERT_EQ(steps.size(), run.screens.size());
+
+    // The original plays back in step.
+    const playresult clean = playback(run.file);
+    ASSERT_EQ(clean.code, 0) << clean.errors;
+    ASSERT_EQ(clean.frames, static_cast<int32_t>(steps.size()));
+
+    // Frames K … K + 10 changed, where K + 10 is a hashed frame: its hash must tell.
+    constexpr size_t changefor = 11;
+    struct row {
+        const char* what;
+        tstateproc screen;
+        std::function<bool(const replay::tframeinput&)> suits;  // the original input around K
+        std::function<void(replay::tframeinput&)> change;
+    };
+    const std::vector<row> rows = {
+        {"the pointer", choice, [](const replay::tframeinput&) { return true; },
+         [](replay::tframeinput& in) { in.mousex += 9; }},
+        {"typed text", choice, [](const replay::tframeinput& in) { return in.typed != "plovex"; },
+         [](replay::tframeinput& in) { in.typed = "plovex"; }},
+        {"a riding key", levelrun, [](const replay::tframeinput& in) { return !in.keys[VK_LEFT]; },
+         [](replay::tframeinput& in) { in.keys[VK_LEFT] = true; }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // K: 10 frames before a hash, on this screen from 40 frames before it to the hash.
+        size_t k = 0;
+        for (size_t f = replay::hashinterval - changefor + 1; f + changefor <= steps.size(); f += replay::hashinterval) {
+            bool fits = f > 40;
+            for (size_t g = f - 40; g < f + changefor && fits; ++g)
+                fits = run.screens[g - 1] == r.screen && r.suits(steps[g - 1].input);
+            if (fits) {
+                k = f;
+                break;
+            }
+        }
+        ASSERT_NE(k, 0u);
+        std::vector<replay::tstep> changed = steps;
+        for (size_t g = k; g < k + changefor; ++g)
+            r.change(changed[g - 1].input);
+        const playresult p = playback(replay::encode(rec.header(), changed, rec.lasthash()));
+        const size_t caught = k + changefor - 1;
+        ASSERT_EQ(caught % replay::hashinterval, 0u);
+        EXPECT_EQ(p.code, 3);
+        EXPECT_EQ(p.frames, static_cast<int32_t>(caught));
+        // One line, naming the file and the frame.
+        const std::string line = "/run.dvr: out of step at frame " + std::to_string(caught) +
+                                 ": the picture differs from the recording\n";
+        EXPECT_EQ(p.errors.rfind("dorvel: ", 0), 0u) << p.errors;
+        EXPECT_EQ(p.errors.find('\n'), p.errors.size() - 1) << p.errors;
+        EXPECT_NE(p.errors.find(line), std::string::npos) << p.errors;
+    }
+}
+
+TEST_F(ReplayGame, LiveInputDoesNotReachPlaybackButEscStopsIt) {
+    const shortrun run = makeshortrun();
+    const int32_t frames = static_cast<int32_t>(run.screens.size());
+
+    // Clicks on the riders and the quit button, keys held: the run still plays to its end in step.
+    const playresult busy = playback(run.file, [](Harness& h, int32_t f) {
+        if (f % 37 == 5) {
+            h.move(autorun::riderat[f % 3].x, autorun::riderat[f % 3].y);
+            h.mousedown();
+        }
+        if (f % 37 == 6)
+            h.mouseup();
+        if (f == 200)
+            h.keydown(VK_LEFT);
+        if (f == 300)
+            h.keydown(VK_UP);
+        if (f % 50 == 7)
+            h.type("x");
+    });
+    EXPECT_EQ(busy.code, 0) << busy.errors;
+    EXPECT_EQ(busy.frames, frames);
+    EXPECT_EQ(busy.errors, "");
+
+    // Esc at frame 100 ends the program there, without an error.
+    const playresult stopped = playback(run.file, [](Harness& h, int32_t f) {
+        if (f == 100)
+            h.keydown(VK_ESCAPE);
+    });
+    EXPECT_EQ(stopped.code, 0);
+    EXPECT_EQ(stopped.frames, 100);
+    EXPECT_EQ(stopped.errors, "");
+}
+
+TEST_F(ReplayGame, ARunRecordedWithAPadPlaysBackWithoutOne) {
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    std::vector<uint8_t> file;
+    std::vector<tstateproc> screens;
+    int32_t padframes = 0;
+    {
+        Harness h;
+        record(h, 99);
+        tdriver d(h);
+        h.start();
+        auto pad = std::make_unique<harness::VirtualPad>();
+        ASSERT_TRUE(pad->ok()) << SDL_GetError();
+        d.steps(1);
+        ASSERT_EQ(plat::gamepadcount(), 1);
+        ASSERT_TRUE(d.until([] { return state == title; }, 200));
+        pad->press(SDL_CONTROLLER_BUTTON_START);  // Enter leaves the title
+        d.steps(1);
+        pad->release(SDL_CONTROLLER_BUTTON_START);
+        ASSERT_TRUE(d.until([] { return state == choice; }, 20));
+        // The D-pad takes the cursor to rider 1; A clicks it.
+        pad->press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        ASSERT_TRUE(d.until([&] { return h.window().mousey >= 215; }, 200));
+        pad->release(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        pad->press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        ASSERT_TRUE(d.until([&] { return h.window().mousex >= 95; }, 200));
+        pad->release(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        pad->press(SDL_CONTROLLER_BUTTON_A);
+        ASSERT_TRUE(d.until([] { return state == levelrun; }, 20));
+        pad->release(SDL_CONTROLLER_BUTTON_A);
+        // The level ridden on the pad alone: D-pad right held, A for jumps.
+        pad->press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        for (int i = 0; i < 300 && state == levelrun; ++i) {
+            if (i % 70 == 10)
+                pad->press(SDL_CONTROLLER_BUTTON_A);
+            if (i % 70 == 30)
+                pad->release(SDL_CONTROLLER_BUTTON_A);
+            d.step();
+            ++padframes;
+        }
+        pad->release(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        pad->release(SDL_CONTROLLER_BUTTON_A);
+        pad->press(SDL_CONTROLLER_BUTTON_B);  // B leaves the level
+        ASSERT_TRUE(d.until([] { return state == choice; }, 20));
+        pad->release(SDL_CONTROLLER_BUTTON_B);
+        d.steps(10);
+        screens = d.screens();
+        file = recorded(h);
+    }
+    ASSERT_GE(padframes, 100);
+    // The pad's riding keys are in the file as the game's keys.
+    const replay::trecording rec = replay::trecording::parse(file, dorvelversion);
+    int32_t rightheld = 0, jumpheld = 0;
+    for (const replay::tstep& s : rec.allframes()) {
+        rightheld += s.input.keys[VK_RIGHT];
+        jumpheld += s.input.keys[VK_CONTROL];
+    }
+    EXPECT_GE(rightheld, 100);
+    EXPECT_GE(jumpheld, 20);
+
+    Harness h;
+    startplayback(h, file);
+    ASSERT_EQ(plat::gamepadcount(), 0);
+    const autorun::tplayed played = autorun::playtoend(h, static_cast<int32_t>(rec.frames()) + 100);
+    EXPECT_EQ(replay::exitcode(), 0);
+    EXPECT_EQ(played.frames, static_cast<int32_t>(rec.frames()));
+    // The recording ends when the window closed; every frame before went as recorded.
+    EXPECT_TRUE(std::equal(played.screens.begin(), played.screens.end(), screens.begin(), screens.end()));
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// Recorded runs through the game's own command line: a recording is written beside an earlier one
+// without touching it until the end, then plays back and times itself; files that cannot be played
+// end the game with one line and exit code 2, a picture out of step with exit code 3.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "child.h"
+#include "gameassets.h"
+#include "shell/options.h"
+#include "shell/replayfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<uint8_t> bytesof(const fs::path& p) {
+    const std::string s = slurp(p);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+class ReplayProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "dorvel-rec-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        harness::writearchive((dir / "Dorvel.stf").string(), harness::mainmembers());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    struct result {
+        int code;
+        std::string out, err;
+    };
+    result run(const std::vector<std::string>& args, double seconds = 60) {
+        const pid_t pid = harness::launchgame(DORVEL_EXE, dir, "dummy", args);
+        int code = harness::waitgame(pid, seconds);
+        if (code == -1)
+            harness::killgame(pid);
+        return {code, slurp(dir / "stdout.txt"), slurp(dir / "stderr.txt")};
+    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ReplayProcess, ARecordingReplacesTheEarlierOneOnlyAtTheEndThenPlaysBackAndTimesItself) {
+    const std::vector<uint8_t> earlier = {'a', 'n', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'r', 'u', 'n'};
+    write("run.dvr", earlier);
+    const pid_t pid = harness::launchgame(DORVEL_EXE, dir, "dummy", {"--window", "--record=run.dvr"});
+    // Written as the run goes: a few seconds of frames reach the disk while the game runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (!fs::exists(dir / "run.dvr.part") || fs::file_size(dir / "run.dvr.part") < 200))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(fs::file_size(dir / "run.dvr.part"), 200u);
+    EXPECT_EQ(bytesof(dir / "run.dvr"), earlier);
+    kill(pid, SIGTERM);
+    ASSERT_EQ(harness::waitgame(pid, 30), 0);
+    EXPECT_FALSE(fs::exists(dir / "run.dvr.part"));
+    const replay::trecording rec = replay::trecording::parse(bytesof(dir / "run.dvr"), dorvelversion);
+    ASSERT_GE(rec.frames(), 120u);
+
+    const result timed = run({"--timedemo=run.dvr"});
+    EXPECT_EQ(timed.code, 0) << timed.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(timed.out, m,
+                                  std::regex(R"(timedemo: (\d+) frames, (\d+\.\d\d) s, (\d+\.\d) frames a second, (\d+\.\d\d\d) ms CPU a frame\n)")))
+        << timed.out;
+    EXPECT_EQ(std::stoul(m[1].str()), rec.frames());
+    EXPECT_GT(std::stod(m[3].str()), 0.0);
+    EXPECT_EQ(timed.err.find("out of step"), std::string::npos) << timed.err;
+
+    const result played = run({"--window", "--play", "run.dvr"});
+    EXPECT_EQ(played.code, 0) << played.err;
+    EXPECT_EQ(played.out.find("timedemo"), std::string::npos);
+
+    // The same run with its first picture hash changed.
+    std::vector<replay::tstep> steps = rec.allframes();
+    *steps[59].hash ^= 1;
+    write("badhash.dvr", replay::encode(rec.header(), steps, rec.lasthash()));
+    const std::vector<uint8_t> good = bytesof(dir / "run.dvr");
+    write("half.dvr", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
+    write("old.dvr", replay::encode(replay::theader{replay::formatversion, "0.9", 1}, steps, 0));
+    const std::string text = "just some text\n";
+    write("text.dvr", std::vector<uint8_t>(text.begin(), text.end()));
+
+    struct row {
+        std::vector<std::string> args;
+        int code;
+        std::string line;
+    };
+    const std::vector<row> rows = {
+        {{"--play=text.dvr"}, 2, "dorvel: text.dvr: not a Dorvel recording\n"},
+        {{"--timedemo=half.dvr"}, 2, "dorvel: half.dvr: truncated\n"},
+        {{"--play=old.dvr"}, 2, "dorvel: old.dvr: a recording of Dorvel 0.9; this is Dorvel " + std::string(dorvelversion) + "\n"},
+        {{"--play=missing.dvr"}, 2, "dorvel: missing.dvr: no such file\n"},
+        {{"--record=nowhere/run.dvr"}, 2, "dorvel: nowhere/run.dvr.part: cannot record: No such file or directory\n"},
+        {{"--play=badhash.dvr"}, 3, "dorvel: badhash.dvr: out of step at frame 60: the picture differs from the recording\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.args.front());
+        const result res = run(r.args);
+        EXPECT_EQ(res.code, r.code);
+        EXPECT_EQ(res.err, r.line);
+    }
+}
+
+} // namespace
