@@ -140,9 +140,11 @@ TEST_F(ScreenshotGame, F12SavesAPngThatDecodesToExactlyTheFrameOnScreen) {
     const std::vector<fs::path> all = filesin(pictures / "Dorvel");
     ASSERT_EQ(all.size(), 3u);
     EXPECT_TRUE(decode(saved[0]).pixels == shown);
-    for (const fs::path& p : all)
-        if (p != saved[0])
+    for (const fs::path& p : all) {
+        if (p != saved[0]) {
             EXPECT_TRUE(decode(p).pixels == next) << p;
+        }
+    }
 }
 
 TEST_F(ScreenshotGame, AFolderThatCannotBeMadeCostsOnlyTheScreenshot) {
