@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sdlwindow.h"
+
 namespace plat::video {
 
 namespace {
@@ -24,14 +26,14 @@ std::string currentglrenderer() {
 
 } // namespace
 
-std::unique_ptr<RendererPresenter> RendererPresenter::make(SDL_Window* window, int32_t width, int32_t height) {
+std::unique_ptr<RendererPresenter> RendererPresenter::make(Window* window, int32_t width, int32_t height) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // vsync is switched on once the path is chosen
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    SDL_Renderer* r = SDL_CreateRenderer(window->sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (r == nullptr)
-        r = SDL_CreateRenderer(window, -1, 0);
+        r = SDL_CreateRenderer(window->sdl, -1, 0);
     if (r == nullptr)
         return nullptr;
-    std::unique_ptr<RendererPresenter> p(new RendererPresenter);
+    std::unique_ptr<RendererPresenter> p(new RendererPresenter(window));
     p->renderer_ = r;
     p->width_ = width;
     p->height_ = height;
@@ -71,8 +73,8 @@ void RendererPresenter::draw(const FrameView& frame, const PaletteEntries& palet
                                 std::min(width_, frame.width));
         SDL_UnlockTexture(stream_.get());
     }
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    int32_t ow = 0, oh = 0, sdlh = 0;
+    outputsize(ow, oh, sdlh);
     const Viewport vp = fitviewport(ow, oh, width_, height_);
     SDL_Texture* source = stream_.get();
     // A whole-number scale is a plain copy; any other goes through a nearest-neighbour integer
@@ -100,17 +102,29 @@ void RendererPresenter::draw(const FrameView& frame, const PaletteEntries& palet
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
     }
-    const SDL_Rect dst{vp.x, vp.y, vp.w, vp.h};
+    // GL counts rows from the bottom of the height SDL believes the window has: where the window
+    // really is less tall, the picture is moved down by the difference to land in what is shown.
+    const SDL_Rect dst{vp.x, vp.y + (sdlh - oh), vp.w, vp.h};
     SDL_RenderCopy(renderer_, source, nullptr, &dst);
+}
+
+// SDL's own idea of the output's size can be wrong on X11 (a full-screen request that no window
+// manager granted): the picture follows what the X server says the window is.
+void RendererPresenter::outputsize(int32_t& w, int32_t& h, int32_t& sdlh) {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    int32_t ww = 0, wh = 0, pw = 0, ph = 0;
+    windowsizes(window_, ww, wh, pw, ph);
+    w = pw > 0 ? std::min(pw, ow) : ow;
+    h = ph > 0 ? std::min(ph, oh) : oh;
+    sdlh = oh;
 }
 
 void RendererPresenter::show() { SDL_RenderPresent(renderer_); }
 
 void RendererPresenter::outputsize(int32_t& w, int32_t& h) {
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    w = ow;
-    h = oh;
+    int32_t sdlh = 0;
+    outputsize(w, h, sdlh);
 }
 
 std::vector<uint32_t> RendererPresenter::readback(int32_t& w, int32_t& h) {

@@ -10,13 +10,17 @@
 #include "platform/video/colours.h"
 #include "platform/video/presenter.h"
 
+namespace plat {
+struct Window;
+}
+
 namespace plat::video {
 
 class RendererPresenter final : public Presenter {
 public:
     // A renderer for frames of width × height on the window: an accelerated one where SDL has one,
     // else any. Null when none can be made.
-    static std::unique_ptr<RendererPresenter> make(SDL_Window* window, int32_t width, int32_t height);
+    static std::unique_ptr<RendererPresenter> make(Window* window, int32_t width, int32_t height);
     ~RendererPresenter() override;
 
     bool accelerated() const { return accelerated_; }
@@ -34,13 +38,16 @@ public:
     bool setvsync(bool on) override;
 
 private:
-    RendererPresenter() = default;
+    explicit RendererPresenter(Window* window) : window_(window) {}
+    // The output as the window shows it, and the height SDL believes it has.
+    void outputsize(int32_t& w, int32_t& h, int32_t& sdlh);
 
     struct TextureDeleter {
         void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
     };
     using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
+    Window* window_;
     SDL_Renderer* renderer_ = nullptr;  // destroyed after the textures, in the destructor
     TexturePtr stream_;                 // the frame in 32-bit colour, frame-sized
     TexturePtr prescaled_;              // nearest-neighbour integer enlargement (render target)

@@ -122,7 +122,7 @@ bool Video::userenderer(PresentPath path) {
     if (renderer_ == nullptr) {
         // A window's surface and a renderer do not share a window: the surface presenter goes first.
         presenter_.reset();
-        auto r = RendererPresenter::make(window_->sdl, width_, height_);
+        auto r = RendererPresenter::make(window_, width_, height_);
         if (!r) {
             presenter_ = SurfacePresenter::make(window_);
             return false;
