@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "common/writers.h"
@@ -210,6 +211,14 @@ signal giggle() {
     return s;
 }
 
+const effectrole& roleof(std::string_view name) {
+    const auto role = std::find_if(effectroles.begin(), effectroles.end(),
+                                   [&](const effectrole& r) { return name == r.name; });
+    if (role == effectroles.end())
+        throw std::invalid_argument("no loudness role for " + std::string(name));
+    return *role;
+}
+
 std::vector<wavefile> makeeffects() {
     struct entry {
         const char* name;
@@ -219,9 +228,7 @@ std::vector<wavefile> makeeffects() {
         {"Bonggg.wav", boing}, {"hurt3.wav", ouch}, {"hurt1.wav", splat}, {"BigBoom.wav", boom}, {"giggle.wav", giggle}}};
     std::vector<wavefile> out;
     for (const entry& e : effects) {
-        const auto role = std::find_if(effectroles.begin(), effectroles.end(),
-                                       [&](const effectrole& r) { return std::string(r.name) == e.name; });
-        out.push_back({e.name, writers::wave(1, samplerate, 16, loudpcm16(e.make(), role->target, effectceilingdb))});
+        out.push_back({e.name, writers::wave(1, samplerate, 16, loudpcm16(e.make(), roleof(e.name).target, effectceilingdb))});
     }
     return out;
 }
