@@ -180,18 +180,28 @@ std::optional<stereo> rendersession::played(const std::vector<uint8_t>& wav, int
     const uintmax_t before = sizeof_(capture_);
     buffer->setpan(pan);
     buffer->play();
-    // The effect, the limiter's delay and a few blocks for the driver's buffering.
-    const uintmax_t wanted = (frames + 16 * 1024) * plat::devicebytesperframe;
-    for (int waited = 0; buffer->playing() || sizeof_(capture_) < before + wanted; ++waited) {
+    // The driver writes as fast as it mixes, so any number of silent blocks may come before the
+    // effect: read all that was written from before the play to a few blocks after its end (for
+    // the limiter's delay and the driver's buffering).
+    for (int waited = 0; buffer->playing(); ++waited) {
         if (waited > 20000) {
             error_ = "the effect did not play";
             return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const uintmax_t ended = sizeof_(capture_) + 16 * 1024 * plat::devicebytesperframe;
+    for (int waited = 0; sizeof_(capture_) < ended; ++waited) {
+        if (waited > 20000) {
+            error_ = "the device stopped writing";
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uintmax_t from = before - before % plat::devicebytesperframe;
     std::ifstream in(capture_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(before - before % plat::devicebytesperframe));
-    std::vector<uint8_t> bytes(wanted);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::vector<uint8_t> bytes(ended - from);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     // The near channel carries the effect at full level, so the first sound of the capture is the
     // effect's own first sound: line the two up there.

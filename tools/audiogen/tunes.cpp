@@ -133,7 +133,7 @@ std::vector<uint8_t> maintune() {
     // Form (bars): intro 4 | verse 8 | verse again, varied 8 | chorus 8 | bridge 8 | chorus 8 = 44 bars.
     constexpr double bpm = 140;
     constexpr int bars = 44;
-    constexpr double level = 0.59;
+    constexpr double level = 0.54;
     part lead = newpart(level, "Lead", 0, gm::squarelead, 92, 54, 40, 20);
     part stabs = newpart(level, "Stabs", 1, gm::polysynth, 88, 40, 50);
     part bass = newpart(level, "Bass", 2, gm::synthbass1, 104, 64, 10);
@@ -253,7 +253,7 @@ std::vector<uint8_t> glimmettune() {
     // Form (bars): intro 4 | theme 8 | lift 8 | music-box interlude 8 | theme again 8 = 36 bars.
     constexpr double bpm = 104;
     constexpr int bars = 36;
-    constexpr double level = 0.70;
+    constexpr double level = 0.64;
     part flute = newpart(level, "Flute", 0, gm::flute, 96, 56, 70, 20);
     part box = newpart(level, "Music box", 1, gm::musicbox, 84, 80, 80, 20);
     part bass = newpart(level, "Bass", 2, gm::synthbass2, 96, 64, 20);
