@@ -122,7 +122,10 @@ TEST_P(effect, IsShortAndStaysUnderTheLimiterCeiling) {
     for (int16_t v : s)
         peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_LE(peak, 27571) << "peak above -1.5 dBFS";  // 32767 * 10^(-1.5/20)
-    EXPECT_GE(peak, 3277) << "peak below -20 dBFS: hardly a sound";
+    // Every effect is scaled to a loudness of -8 to -12 LUFS, which puts the quietest peaks (the
+    // jump's steady ring and the giggle's voice) near -8 dBFS; an effect 4 dB or more under that
+    // has lost its scaling or most of its sound, and a player would hardly hear it over the music.
+    EXPECT_GE(peak, 8231) << "peak below -12 dBFS: far quieter than any role asks";  // 32767 * 10^(-12/20)
 }
 
 TEST_P(effect, RisesFromAndFallsToSilenceWithoutAClick) {

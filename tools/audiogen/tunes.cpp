@@ -35,8 +35,8 @@ struct part {
 };
 
 // A part on its own track and channel. `level` scales the whole tune: the channel volumes are balanced
-// against each other, then scaled so that the loudest passages peak around -3 dBFS through FluidSynth
-// at SDL_mixer's full music volume.
+// against each other, then scaled so that the loudest passages peak around -6 dBFS through FluidSynth
+// at SDL_mixer's full music volume, leaving the effects room over them.
 part newpart(double level, const char* name, int channel, int program, int volume, int pan, int reverb,
              int chorus = 0) {
     part p{{}, channel};
