@@ -128,7 +128,7 @@ void level(cairo_t* cr, const frame& f, double l, art::colour c, bool dashed) {
 }
 
 void draw(const std::string& path, const std::vector<effectinfo>& effects, const std::vector<tuneinfo>& tunes) {
-    constexpr int width = 1400, pad = 44, figures = 120;
+    constexpr int width = 1400, pad = 44, figures = 190;
     const int height = 120 + 250 + figures + static_cast<int>(tunes.size()) * 250 + 40;
     art::canvas c(width, height);
     cairo_t* cr = c.cr();
@@ -162,17 +162,22 @@ void draw(const std::string& path, const std::vector<effectinfo>& effects, const
             text(cr, f.x, y, "over " + tunes[k].name, 10, art::hex(0x7AAA7A));
             std::snprintf(line, sizeof line, "loudest 300 ms %+5.1f dB   whole %+5.1f", o.loudest.median, o.whole.median);
             text(cr, f.x, y + 14, line, 10, art::hex(0xA8C8E8));
-            std::snprintf(line, sizeof line, "in play %+5.1f (worst start %+5.1f)", o.inplaymedian, o.inplayworst);
+            std::snprintf(line, sizeof line, "in play %+5.1f at x=150, lowest %+5.1f", o.atdefault.median, o.inplaymedian);
             text(cr, f.x, y + 28, line, 10, art::hex(0xFFB080));
+            std::snprintf(line, sizeof line, "in play at the worst start %+5.1f", o.inplayworst);
+            text(cr, f.x, y + 42, line, 10, art::hex(0xFFB080));
             std::snprintf(line, sizeof line, "raw overs %4.1f %%  limiter %4.1f %%", 100 * o.rawshare, 100 * o.limitshare);
-            text(cr, f.x, y + 42, line, 10, art::hex(0xE8A0A0));
-            y += 60;
+            text(cr, f.x, y + 56, line, 10, art::hex(0xE8A0A0));
+            y += 76;
         }
     }
-    text(cr, pad, 338,
-         "green: the tunes' integrated loudness; orange: the effect in play (x = 150). Below: medians over the music's "
-         "start points; in play = the effect's whole length through the game's pan, lowest over x = 100-300; "
-         "overs: share of starts over full scale before the limiter, and over its ceiling",
+    text(cr, pad, 72,
+         "Green: the tunes' integrated loudness; orange: the effect in play (rider at x = 150). Figures: dB over the music, "
+         "median of the start points; whole = the whole effect; in play = whole effect through the game's pan, x = 100-300;",
+         10, art::hex(0x7AAA7A));
+    text(cr, pad, 85,
+         "overs: share of start points at which music + effect pass full scale before the limiter, and its ceiling "
+         "(the limiter acts).",
          10, art::hex(0x7AAA7A));
     // One row per tune.
     for (size_t i = 0; i < tunes.size(); ++i) {
