@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <tuple>
 #include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "audiogen/effects.h"
 #include "midireader.h"
 
 namespace fs = std::filesystem;
@@ -122,7 +125,10 @@ TEST_P(effect, IsShortAndStaysUnderTheLimiterCeiling) {
     for (int16_t v : s)
         peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_LE(peak, 27571) << "peak above -1.5 dBFS";  // 32767 * 10^(-1.5/20)
-    EXPECT_GE(peak, 3277) << "peak below -20 dBFS: hardly a sound";
+    // Every effect is scaled to a loudness of -8 to -12 LUFS, which puts the quietest peaks (the
+    // jump's steady ring and the giggle's voice) near -8 dBFS; an effect 4 dB or more under that
+    // has lost its scaling or most of its sound, and a player would hardly hear it over the music.
+    EXPECT_GE(peak, 8231) << "peak below -12 dBFS: far quieter than any role asks";  // 32767 * 10^(-12/20)
 }
 
 TEST_P(effect, RisesFromAndFallsToSilenceWithoutAClick) {
@@ -257,6 +263,11 @@ TEST_F(generated, GiggleHasSeveralVoicedSyllables) {
     auto s = samples("giggle.wav");
     double voiced = pitch(s, rate * 65 / 100, 1100);  // inside the last, longest syllable
     EXPECT_GT(voiced, 300) << "a child's voice, not noise";
+}
+
+TEST(effectroles, AnEffectWithoutARoleIsRefusedNotReadPastTheTable) {
+    EXPECT_THROW(audiogen::roleof("missing.wav"), std::invalid_argument);
+    EXPECT_STREQ(audiogen::roleof("hurt1.wav").role, "squash");
 }
 
 TEST_F(generated, EffectsAreAllDifferent) {
@@ -425,6 +436,36 @@ TEST_P(tune, MovesHatsAccentedAndGhostedLongNotesBendAndTheLeadEchoes) {
     for (const auto& n : lead)
         echoed += elsewhere.count({(n.start + 3 * sixteenth) % end, n.key});
     EXPECT_EQ(echoed, lead.size());
+}
+
+TEST_P(tune, BreathesOffTheGridAndVariesEveryBarBeyondVelocity) {
+    // A fifth to two fifths of the notes sit off the sixteenth-note grid (swing, laid-back and
+    // pushed notes, strums, grace notes, triplet fills), and no bar is another's exact copy once
+    // velocities are set aside: repeats differ in their notes or their timing.
+    auto song = load();
+    const uint32_t sixteenth = static_cast<uint32_t>(song.division) / 4, bar = 16 * sixteenth;
+    size_t total = 0, off = 0;
+    std::map<uint32_t, std::multiset<std::tuple<uint32_t, uint32_t, int, int>>> bars;
+    for (const auto& t : song.tracks)
+        for (const auto& n : t.notes) {
+            ++total;
+            off += n.start % sixteenth != 0;
+            bars[n.start / bar].insert({n.start % bar, n.end - n.start, n.channel, n.key});
+        }
+    ASSERT_GT(total, 0u);
+    const double share = static_cast<double>(off) / static_cast<double>(total);
+    EXPECT_GE(share, 0.20);
+    EXPECT_LE(share, 0.40);
+    // The off-grid notes include swung hats: late, not early, on the second sixteenth of a beat.
+    size_t swung = 0;
+    for (const auto& t : song.tracks)
+        for (const auto& n : t.notes)
+            swung += n.channel == 9 && (n.key == 42 || n.key == 70) && n.start % (2 * sixteenth) > sixteenth &&
+                     n.start % (2 * sixteenth) < sixteenth + sixteenth / 2;
+    EXPECT_GT(swung, 50u);
+    for (auto a = bars.begin(); a != bars.end(); ++a)
+        for (auto b = std::next(a); b != bars.end(); ++b)
+            EXPECT_NE(a->second, b->second) << "bars " << a->first + 1 << " and " << b->first + 1 << " are the same";
 }
 
 INSTANTIATE_TEST_SUITE_P(all, tune, ::testing::ValuesIn(tunes), [](const auto& info) {

@@ -183,11 +183,11 @@ TEST_P(effectrole, IsAsLoudAsItsRoleAsks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(all, effectrole,
-                         ::testing::Values(rolecase{"Bonggg.wav", -13.0},   // jump
-                                           rolecase{"hurt3.wav", -10.5},    // hurt
-                                           rolecase{"hurt1.wav", -11.0},    // squash
-                                           rolecase{"BigBoom.wav", -12.5},  // menu click
-                                           rolecase{"giggle.wav", -12.5}),  // hidden code
+                         ::testing::Values(rolecase{"Bonggg.wav", -10.0},   // jump
+                                           rolecase{"hurt3.wav", -8.4},     // hurt
+                                           rolecase{"hurt1.wav", -8.2},     // squash
+                                           rolecase{"BigBoom.wav", -12.0},  // menu click
+                                           rolecase{"giggle.wav", -12.0}),  // hidden code
                          [](const auto& info) {
                              const std::string n = info.param.name;
                              return n.substr(0, n.find('.'));
@@ -232,20 +232,80 @@ TEST_P(tunemix, EveryPartIsHeardTheRestartHoldsAndTheEffectsStandOutByRole) {
     // The restart does not sound like the music stopping.
     EXPECT_LE(audiogen::mixcheck::restartdip(*mix, *loop), 3.0);
 
-    // Over the same 300 ms, the hurt and the squash stand at least 6 dB over the music; the jump,
-    // the menu click and the giggle no more than 10 dB (at the middle of the starting points).
+    // Over the same 300 ms, the hurt and the squash stand at least 6 dB over the music; the menu
+    // click and the giggle, which sound centred, no more than 10 dB (at the middle of the starting
+    // points). The jump only ever sounds panned: its bound is judged in play, below.
     struct leadcase {
         const char* name;
         double least, most;
     };
     for (const leadcase& c : {leadcase{"hurt3.wav", 6, 99}, leadcase{"hurt1.wav", 6, 99},
-                              leadcase{"Bonggg.wav", -99, 10}, leadcase{"BigBoom.wav", -99, 10},
-                              leadcase{"giggle.wav", -99, 10}}) {
+                              leadcase{"BigBoom.wav", -99, 10}, leadcase{"giggle.wav", -99, 10}}) {
         const auto effect = session.effect(effectbytes(c.name));
         ASSERT_TRUE(effect) << session.error();
         const double lead = audiogen::mixcheck::leads(*mix, *loop, *effect).median;
         EXPECT_GE(lead, c.least) << c.name;
         EXPECT_LE(lead, c.most) << c.name;
+    }
+}
+
+// Every effect as a player hears it: played through the device's mix with the pan the game gives it
+// at the rider's positions x = 100 to 300 (a squash from the obstacle's x + 50; the menu effects
+// centred), judged over its whole length against the music at every starting point of a loop. The
+// generator scales each effect by its loudest 300 ms heard centred, so none of this is what it
+// aimed at: the pan, the tail and the music all count here.
+struct heardcase {
+    const char* name;
+    audiogen::heardfrom from;
+    double least;  // dB the whole effect stands over the music, at the middle of the starting points
+};
+
+TEST_P(tunemix, EveryEffectStandsOutInPlayOverItsWholeLengthAndRarelyMeetsTheLimiter) {
+    const auto midi = GetParam().make();
+    const auto loop = audiogen::midiseconds(midi);
+    ASSERT_TRUE(loop);
+    audiogen::rendersession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    const auto mix = session.music(midi, *loop + 1);
+    ASSERT_TRUE(mix) << session.error();
+    ASSERT_TRUE(audiogen::mixcheck::musicunlimited(*mix)) << "the music alone reaches the limiter";
+    const audiogen::loudness::powerwindows music(audiogen::mixcheck::power(*mix), mix->rate);
+
+    for (const heardcase& c : {heardcase{"Bonggg.wav", audiogen::heardfrom::rider, 6},
+                               heardcase{"hurt3.wav", audiogen::heardfrom::rider, 8},
+                               heardcase{"hurt1.wav", audiogen::heardfrom::obstacle, 8},
+                               heardcase{"BigBoom.wav", audiogen::heardfrom::menu, 6},
+                               heardcase{"giggle.wav", audiogen::heardfrom::menu, 6}}) {
+        const auto wav = effectbytes(c.name);
+        for (const auto& at : audiogen::mixcheck::positions(c.from)) {
+            SCOPED_TRACE(std::string(c.name) + " at x = " + std::to_string(at.x));
+            const auto heard = session.played(wav, at.pan);
+            ASSERT_TRUE(heard) << session.error();
+            if (at.pan != 0) {
+                // The pan took: the far channel is at least 6 dB down (|pan| is 620 or more here).
+                const auto& near = at.pan < 0 ? heard->left : heard->right;
+                const auto& far = at.pan < 0 ? heard->right : heard->left;
+                double n = 0, f = 0;
+                for (size_t i = 0; i < heard->frames(); ++i) {
+                    n += near[i] * near[i];
+                    f += far[i] * far[i];
+                }
+                EXPECT_LT(f, n / 4);
+            }
+            const auto whole = audiogen::mixcheck::wholeleads(music, *loop, *heard);
+            EXPECT_GE(whole.median, c.least);
+            EXPECT_GE(whole.worst, c.least - 4) << "buried under the music's loudest moments";
+            if (c.from == audiogen::heardfrom::rider && c.least < 8) {
+                // The jump, heard on every jump, is not startling either: its loudest 300 ms no
+                // more than 10 dB over the music, as for the centred menu effects above.
+                EXPECT_LE(audiogen::mixcheck::leads(music, *loop, *heard).median, 10);
+            }
+            // Before the limiter, the sum passes full scale at no more than 2 % of the starting
+            // points, and the limiter has to act at no more than 5 %.
+            const auto over = audiogen::mixcheck::overloads(*mix, *loop, *heard);
+            EXPECT_LE(over.clipshare, 0.02);
+            EXPECT_LE(over.limitshare, 0.05);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "common/writers.h"
@@ -53,7 +54,9 @@ constexpr std::array<formant, 3> voweloo{{{400, 100, 1.0}, {900, 140, 0.45}, {29
 signal boing() {
     // A twanging spring: FM tone whose pitch shoots up and wobbles with a slowing, fading vibrato,
     // settling on A4, a note at home in both tunes (the tonic of A minor, the fifth of D minor).
-    const double length = 0.78;
+    // The spring rings on with little decay and stops soon after it has settled: a long fading
+    // tail would sink under the music, and in play it is the whole sound that has to be heard.
+    const double length = 0.66;
     const double settle = 440.0;
     const double climb = 1.7;  // octaves from the start up to the settling note
     signal s(samplesof(length));
@@ -66,12 +69,12 @@ signal boing() {
         double wob = std::sin(2 * pi * wobble.step(vibrate));
         double f = settle * std::pow(2.0, rise - climb + vibdepth * wob);
         double ph = carrier.step(f);
-        double index = 0.8 + 2.6 * std::exp(-t / 0.12);            // bright twang fading to a purer tone
+        double index = 1.3 + 2.1 * std::exp(-t / 0.2);             // bright twang mellowing, but ringing on
         double tone = std::sin(2 * pi * ph + index * std::sin(2 * pi * ph));
         double body = 0.35 * std::sin(4 * pi * ph);                 // octave partial for a hollow, springy body
-        s[i] = (tone + body) * decay(t, 1.1);
+        s[i] = (tone + body) * decay(t, 6.0);
     }
-    fadeedges(s, fadein, 0.12);
+    fadeedges(s, fadein, 0.10);
     return s;
 }
 
@@ -79,7 +82,7 @@ signal ouch() {
     // A body blow (falling sine thud), a crunchy noise crackle and a clear "ow" that falls in pitch.
     // The voice carries the sound: it is held near full strength for a third of a second, so it
     // still stands out over the music once the thud has gone.
-    const double length = 0.68;
+    const double length = 0.62;
     signal s(samplesof(length));
     noisesource noise(0xB0B0u);
     biquad crunchfilter;
@@ -100,7 +103,7 @@ signal ouch() {
             double f0 = ramp(vt, {{0, 470}, {0.06, 560}, {0.45, 300}});
             f0 *= 1 + 0.025 * std::sin(2 * pi * 6.5 * vt);
             double ph = glottis.step(f0);
-            double amp = ramp(vt, {{0, 0}, {0.025, 1}, {0.33, 0.85}, {0.58, 0}});
+            double amp = ramp(vt, {{0, 0}, {0.025, 1}, {0.40, 0.9}, {0.56, 0}});
             v = voiced(ph, f0, blend(vowelah, voweloo, std::min(1.0, vt / 0.40))) * amp;
         }
         s[i] = 0.8 * bump + 1.4 * crunch + 0.9 * v;
@@ -111,8 +114,9 @@ signal ouch() {
 
 signal splat() {
     // Wet noise through a resonant low-pass whose cutoff dives and wobbles, over a soft thump,
-    // with a few bubbly bloops falling in pitch.
-    const double length = 0.55;
+    // with a few bubbly bloops falling in pitch. The squelch holds most of its strength to the end
+    // and the low thump, which adds peaks rather than loudness, stays soft.
+    const double length = 0.48;
     signal s(samplesof(length));
     noisesource noise(0x5A17u);
     biquad wet, wet2;
@@ -122,11 +126,11 @@ signal splat() {
     std::array<phasor, 4> bloops{};
     for (size_t i = 0; i < s.size(); ++i) {
         double t = static_cast<double>(i) / samplerate;
-        double cutoff = 420 + 2400 * std::exp(-t / 0.09);
+        double cutoff = 700 + 2400 * std::exp(-t / 0.12);
         cutoff *= 1 + 0.35 * std::sin(2 * pi * 19 * t) * std::exp(-t / 0.2);
         wet.lowpass(cutoff, 5.0);
         wet2.lowpass(cutoff * 1.1, 0.9);
-        double squelch = wet2.run(wet.run(noise.next())) * ramp(t, {{0, 1}, {0.05, 0.75}, {0.30, 0.45}, {0.5, 0}});
+        double squelch = wet2.run(wet.run(noise.next())) * ramp(t, {{0, 1}, {0.05, 0.85}, {0.32, 0.65}, {0.46, 0}});
         double low = std::sin(2 * pi * thump.step(48 + 110 * std::exp(-t / 0.04))) * decay(t, 0.2);
         double bub = 0;
         for (size_t b = 0; b < bloops.size(); ++b) {
@@ -137,9 +141,10 @@ signal splat() {
             double env = std::sin(pi * bt / 0.06);
             bub += std::sin(2 * pi * bloops[b].step(hz)) * env * env;
         }
-        s[i] = 1.6 * squelch + 0.8 * low + 0.35 * bub;
+        s[i] = 1.6 * squelch + 0.45 * low + 0.35 * bub;
     }
-    fadeedges(s, fadein, fadeout);
+    // Raised this loud, the splat needs a slower start than the others not to click.
+    fadeedges(s, 2 * fadein, fadeout);
     return s;
 }
 
@@ -147,7 +152,9 @@ signal boom() {
     // A kick-drum boom: a sine diving from a punchy knock into a deep body, a short bright
     // attack and a low rumble, saturated for weight. A wooden knock between 150 and 300 Hz rides
     // on the first tenth of a second, so the boom is heard on small speakers that cannot play its body.
-    const double length = 0.85;
+    // The body's last rumble is cut short: too low to be heard over the music, it only made the
+    // sound longer.
+    const double length = 0.55;
     signal s(samplesof(length));
     noisesource noise(0xB00Bu);
     biquad attack, rumble, knockband;
@@ -166,9 +173,9 @@ signal boom() {
                         0.6 * std::sin(2 * pi * knock2.step(262))) * decay(t, 0.16) +
                        2.5 * knockband.run(n) * decay(t, 0.08);
         knock *= ramp(t, {{0, 0}, {0.010, 1}});  // struck, not clicked on
-        s[i] = saturate(1.0 * b + 0.5 * hit + 2.0 * rum, 2.2) + 2.6 * knock;
+        s[i] = saturate(1.0 * b + 0.5 * hit + 2.0 * rum, 2.2) + 3.4 * knock;
     }
-    fadeedges(s, fadein, 0.15);
+    fadeedges(s, fadein, 0.12);
     return s;
 }
 
@@ -210,6 +217,14 @@ signal giggle() {
     return s;
 }
 
+const effectrole& roleof(std::string_view name) {
+    const auto role = std::find_if(effectroles.begin(), effectroles.end(),
+                                   [&](const effectrole& r) { return name == r.name; });
+    if (role == effectroles.end())
+        throw std::invalid_argument("no loudness role for " + std::string(name));
+    return *role;
+}
+
 std::vector<wavefile> makeeffects() {
     struct entry {
         const char* name;
@@ -219,9 +234,9 @@ std::vector<wavefile> makeeffects() {
         {"Bonggg.wav", boing}, {"hurt3.wav", ouch}, {"hurt1.wav", splat}, {"BigBoom.wav", boom}, {"giggle.wav", giggle}}};
     std::vector<wavefile> out;
     for (const entry& e : effects) {
-        const auto role = std::find_if(effectroles.begin(), effectroles.end(),
-                                       [&](const effectrole& r) { return std::string(r.name) == e.name; });
-        out.push_back({e.name, writers::wave(1, samplerate, 16, loudpcm16(e.make(), role->target, effectceilingdb))});
+        const effectrole& role = roleof(e.name);
+        const double ceiling = std::min(role.ceilingdb, effectceilingdb);
+        out.push_back({e.name, writers::wave(1, samplerate, 16, loudpcm16(e.make(), role.target, ceiling))});
     }
     return out;
 }

@@ -93,6 +93,16 @@ void track::note(uint32_t tick, uint32_t length, int channel, int key, int veloc
                      static_cast<uint8_t>(velocity)});
 }
 
+void track::retime(const std::function<uint32_t(const noteevent&)>& when, uint32_t end) {
+    for (noteevent& n : notes) {
+        const uint32_t start = when(n);
+        if (start >= end)
+            throw std::invalid_argument("midi: a note moved past the end");
+        n.length = std::min(n.length, end - start);
+        n.tick = start;
+    }
+}
+
 std::vector<uint8_t> track::chunk(uint32_t end) const {
     // Order within one tick: meta and controller events, then note-offs, then note-ons, so that
     // a note ending where the next one starts never swallows it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     };
     // Every note written so far, in the order written (before any cutting).
     const std::vector<noteevent>& allnotes() const { return notes; }
+    // Moves every note to the start `when` gives it, keeping its length but ending it by `end` at the
+    // latest (a loop's end): for playing ahead of or behind the beat.
+    void retime(const std::function<uint32_t(const noteevent&)>& when, uint32_t end);
 
 private:
     struct event {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <tuple>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -110,36 +112,112 @@ std::optional<stereo> rendersession::music(const std::vector<uint8_t>& midi, dou
     return out;
 }
 
-std::optional<stereo> rendersession::effect(const std::vector<uint8_t>& wav) {
-    if (!ok_ || wav.size() < 44)
-        return std::nullopt;
+namespace {
+
+// A buffer holding a canonical 44-byte-header WAV file's samples, converted for the device.
+std::unique_ptr<plat::SoundBuffer> loadbuffer(const std::vector<uint8_t>& wav) {
+    if (wav.size() < 44)
+        return nullptr;
     const auto le16 = [&](size_t at) { return static_cast<uint16_t>(wav[at] | wav[at + 1] << 8); };
     const auto le32 = [&](size_t at) { return uint32_t(le16(at)) | uint32_t(le16(at + 2)) << 16; };
     const auto bytes = static_cast<uint32_t>(wav.size() - 44);
     auto buffer = plat::SoundBuffer::create(plat::pcmformat(le16(22), le16(24), le32(28)), bytes);
-    if (!buffer) {
-        error_ = "the device refuses the effect";
-        return std::nullopt;
-    }
+    if (!buffer)
+        return nullptr;
     void* region = nullptr;
     uint32_t length = 0;
     buffer->lock(&region, &length);
     std::copy_n(wav.begin() + 44, std::min(length, bytes), static_cast<uint8_t*>(region));
     buffer->unlock(region, std::min(length, bytes));
-    const auto& dev = buffer->devicesamples();
+    return buffer;
+}
+
+stereo fromdevice(const uint8_t* bytes, size_t frames) {
     stereo out;
     out.rate = plat::devicerate;
-    for (size_t i = 0; i + 3 < dev.size(); i += 4) {
-        out.left.push_back(static_cast<int16_t>(dev[i] | dev[i + 1] << 8) / 32768.0);
-        out.right.push_back(static_cast<int16_t>(dev[i + 2] | dev[i + 3] << 8) / 32768.0);
+    out.left.resize(frames);
+    out.right.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const uint8_t* f = bytes + 4 * i;
+        out.left[i] = static_cast<int16_t>(f[0] | f[1] << 8) / 32768.0;
+        out.right[i] = static_cast<int16_t>(f[2] | f[3] << 8) / 32768.0;
     }
     return out;
 }
 
+// The first frame of 16-bit stereo samples that is not silent; `frames` if there is none.
+size_t firstsound(const uint8_t* bytes, size_t frames) {
+    size_t i = 0;
+    while (i < frames && !(bytes[4 * i] | bytes[4 * i + 1] | bytes[4 * i + 2] | bytes[4 * i + 3]))
+        ++i;
+    return i;
+}
+
+} // namespace
+
+std::optional<stereo> rendersession::effect(const std::vector<uint8_t>& wav) {
+    if (!ok_)
+        return std::nullopt;
+    const auto buffer = loadbuffer(wav);
+    if (!buffer) {
+        error_ = "the device refuses the effect";
+        return std::nullopt;
+    }
+    const auto& dev = buffer->devicesamples();
+    return fromdevice(dev.data(), dev.size() / plat::devicebytesperframe);
+}
+
+std::optional<stereo> rendersession::played(const std::vector<uint8_t>& wav, int32_t pan) {
+    if (!ok_)
+        return std::nullopt;
+    const auto buffer = loadbuffer(wav);
+    if (!buffer || buffer->devicesamples().empty()) {
+        error_ = "the device refuses the effect";
+        return std::nullopt;
+    }
+    const auto& dev = buffer->devicesamples();
+    const size_t frames = dev.size() / plat::devicebytesperframe;
+    const uintmax_t before = sizeof_(capture_);
+    buffer->setpan(pan);
+    buffer->play();
+    // The driver writes as fast as it mixes, so any number of silent blocks may come before the
+    // effect: read all that was written from before the play to a few blocks after its end (for
+    // the limiter's delay and the driver's buffering).
+    for (int waited = 0; buffer->playing(); ++waited) {
+        if (waited > 20000) {
+            error_ = "the effect did not play";
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uintmax_t ended = sizeof_(capture_) + 16 * 1024 * plat::devicebytesperframe;
+    for (int waited = 0; sizeof_(capture_) < ended; ++waited) {
+        if (waited > 20000) {
+            error_ = "the device stopped writing";
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uintmax_t from = before - before % plat::devicebytesperframe;
+    std::ifstream in(capture_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::vector<uint8_t> bytes(ended - from);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // The near channel carries the effect at full level, so the first sound of the capture is the
+    // effect's own first sound: line the two up there.
+    const size_t captured = static_cast<size_t>(in.gcount()) / plat::devicebytesperframe;
+    const size_t heard = firstsound(bytes.data(), captured), own = firstsound(dev.data(), frames);
+    if (heard < own || heard - own + frames > captured) {
+        error_ = "the effect is missing from the capture";
+        return std::nullopt;
+    }
+    return fromdevice(bytes.data() + 4 * (heard - own), frames);
+}
+
 namespace {
 
-// Walks every event of every track, calling `event(track, status, at)` with the position of the
-// event's first data byte, and `meta(track, type, at, length)` for meta events.
+// Walks every event of every track, calling `event(track, status, at, tick)` with the position of
+// the event's first data byte and its time, and `meta(track, type, at, length)` for meta events.
 template <typename Event, typename Meta>
 void walk(const std::vector<uint8_t>& midi, Event event, Meta meta) {
     size_t pos = 14;
@@ -149,8 +227,16 @@ void walk(const std::vector<uint8_t>& midi, Event event, Meta meta) {
         const size_t end = std::min(midi.size(), pos + 8 + be32(midi, pos + 4));
         size_t at = pos + 8;
         uint8_t status = 0;
+        uint32_t tick = 0;
         while (track && at < end) {
-            while (at < end && (midi[at++] & 0x80)) {}  // delta time
+            uint32_t delta = 0;
+            while (at < end) {
+                const uint8_t b = midi[at++];
+                delta = delta << 7 | (b & 0x7F);
+                if (!(b & 0x80))
+                    break;
+            }
+            tick += delta;
             if (at >= end)
                 break;
             if (midi[at] & 0x80)
@@ -172,7 +258,7 @@ void walk(const std::vector<uint8_t>& midi, Event event, Meta meta) {
             }
             if (status == 0)
                 break;  // data without a status: not a file we can read further
-            event(index, status, at);
+            event(index, status, at, tick);
             const int kind = status >> 4;
             at += (kind == 0xC || kind == 0xD) ? 1 : 2;
         }
@@ -191,7 +277,7 @@ std::vector<uint8_t> keepchannels(const std::vector<uint8_t>& midi, uint32_t kee
     std::vector<uint8_t> out = midi;
     walk(
         midi,
-        [&](int, uint8_t status, size_t at) {
+        [&](int, uint8_t status, size_t at, uint32_t) {
             if (status >> 4 == 0x9 && at + 1 < out.size() && !(keep >> (status & 0x0F) & 1))
                 out[at + 1] = 0;
         },
@@ -207,7 +293,7 @@ std::vector<trackpart> partsof(const std::vector<uint8_t>& midi) {
     };
     walk(
         midi,
-        [&](int index, uint8_t status, size_t at) {
+        [&](int index, uint8_t status, size_t at, uint32_t) {
             grow(index);
             if (status >> 4 == 0x9 && at + 1 < midi.size() && midi[at + 1] > 0)
                 parts[static_cast<size_t>(index)].channels |= 1u << (status & 0x0F);
@@ -219,6 +305,75 @@ std::vector<trackpart> partsof(const std::vector<uint8_t>& midi) {
                                                               midi.begin() + static_cast<long>(at + length));
         });
     return parts;
+}
+
+std::optional<groove> grooveof(const std::vector<uint8_t>& midi) {
+    if (midi.size() < 14 || !std::equal(midi.begin(), midi.begin() + 4, "MThd"))
+        return std::nullopt;
+    const uint32_t division = uint32_t(midi[12]) << 8 | midi[13];
+    if (division == 0 || division & 0x8000 || division % 4)
+        return std::nullopt;
+    const uint32_t sixteenth = division / 4, bar = 4 * division;
+    // Every note with its start and length, matched note-on to note-off per track, channel and key.
+    struct sounding {
+        uint32_t start;
+        bool on = false;
+    };
+    std::map<std::tuple<int, int, int>, sounding> open;
+    std::vector<std::tuple<uint32_t, uint32_t, int, int>> notes;  // start, length, channel, key
+    uint32_t end = 0;
+    walk(
+        midi,
+        [&](int index, uint8_t status, size_t at, uint32_t tick) {
+            const int kind = status >> 4;
+            if ((kind != 0x8 && kind != 0x9) || at + 1 >= midi.size())
+                return;
+            const bool on = kind == 0x9 && midi[at + 1] > 0;
+            sounding& s = open[{index, status & 0x0F, midi[at]}];
+            if (s.on)
+                notes.emplace_back(s.start, tick - s.start, status & 0x0F, midi[at]);
+            s = {tick, on};
+        },
+        [&](int, int, size_t, uint32_t) {});
+    for (const auto& n : notes)
+        end = std::max(end, std::get<0>(n) + std::get<1>(n));
+    groove g;
+    if (notes.empty())
+        return g;
+    size_t off = 0;
+    std::vector<std::vector<std::tuple<uint32_t, uint32_t, int, int>>> bars((end + bar - 1) / bar);
+    for (const auto& n : notes) {
+        off += std::get<0>(n) % sixteenth != 0;
+        auto inbar = n;
+        std::get<0>(inbar) %= bar;
+        bars[std::get<0>(n) / bar].push_back(inbar);
+    }
+    g.offgrid = static_cast<double>(off) / static_cast<double>(notes.size());
+    g.bars = static_cast<int>(bars.size());
+    // The same bars with every start rounded to the grid and the lengths left out: what is left is
+    // which notes play on which sixteenth.
+    auto coarse = bars;
+    for (auto& b : coarse) {
+        for (auto& n : b) {
+            std::get<0>(n) = (std::get<0>(n) + sixteenth / 2) / sixteenth;
+            std::get<1>(n) = 0;
+        }
+    }
+    const auto repeats = [](std::vector<std::vector<std::tuple<uint32_t, uint32_t, int, int>>>& all) {
+        for (auto& b : all)
+            std::sort(b.begin(), b.end());
+        int n = 0;
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = 0; j < all.size(); ++j)
+                if (i != j && all[i] == all[j]) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    g.repeatedbars = repeats(bars);
+    g.repeatedongrid = repeats(coarse);
+    return g;
 }
 
 } // namespace audiogen

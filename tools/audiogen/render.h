@@ -35,6 +35,9 @@ public:
     std::optional<stereo> music(const std::vector<uint8_t>& midi, double seconds, bool fromsound = true);
     // A WAV file's samples as the device plays them (converted to 44.1 kHz stereo), centred.
     std::optional<stereo> effect(const std::vector<uint8_t>& wav);
+    // The same effect played through the device's mix with the game's pan (-10000 full left to
+    // +10000 full right), as captured from its output: what a player hears of it in play.
+    std::optional<stereo> played(const std::vector<uint8_t>& wav, int32_t pan);
 
 private:
     std::string dir_, capture_, error_;
@@ -54,5 +57,15 @@ struct trackpart {
     uint32_t channels = 0;
 };
 std::vector<trackpart> partsof(const std::vector<uint8_t>& midi);
+
+// How a tune's notes sit in time and how much its bars vary.
+struct groove {
+    double offgrid = 0;    // share of the notes that start off the sixteenth-note grid
+    int bars = 0;
+    int repeatedbars = 0;  // bars whose notes (channels, keys, starts and lengths; velocity aside) equal another bar's
+    int repeatedongrid = 0;  // the same with starts rounded to the sixteenth and lengths aside
+};
+// None if it is not a standard MIDI file with a tick-based division.
+std::optional<groove> grooveof(const std::vector<uint8_t>& midi);
 
 } // namespace audiogen

@@ -1,7 +1,10 @@
 // The two tunes. Each is a loop: the last bar sits on the dominant and falls back into the first.
 #include "audiogen/tunes.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <set>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -35,8 +38,8 @@ struct part {
 };
 
 // A part on its own track and channel. `level` scales the whole tune: the channel volumes are balanced
-// against each other, then scaled so that the loudest passages peak around -3 dBFS through FluidSynth
-// at SDL_mixer's full music volume.
+// against each other, then scaled so that the loudest passages peak around -6 dBFS through FluidSynth
+// at SDL_mixer's full music volume, leaving the effects room over them.
 part newpart(double level, const char* name, int channel, int program, int volume, int pan, int reverb,
              int chorus = 0) {
     part p{{}, channel};
@@ -116,6 +119,92 @@ void groove(part& p, int start, int bars, const std::vector<drumline>& lines) {
             drums(p.track, barat(start + b), l.key, l.steps, l.velocity);
 }
 
+// ---- Feel: where notes sit around the grid --------------------------------------------------------
+
+// How a tune leans on its beat, in ticks (a sixteenth is 120).
+struct feel {
+    uint32_t swing;     // hats and shakers on the second and fourth sixteenth of a beat come this late
+    uint32_t backbeat;  // snare, clap or side stick on beats 2 and 4 come this late (laid back)
+    uint32_t push;      // bass and long melody notes on an off-beat eighth come this early (pushed)
+    uint32_t strum;     // each higher voice of a chord comes this much after the one below
+};
+
+bool offsixteenth(uint32_t tick) { return tick % (2 * step) == step; }
+bool offeighth(uint32_t tick) { return tick % (4 * step) == 2 * step; }
+
+// The drums: swung hats, a laid-back backbeat, the kick and the toms on the grid as the anchor.
+void drumfeel(part& p, const feel& f, uint32_t end) {
+    p.track.retime(
+        [&](const midi::track::noteevent& n) {
+            switch (n.key) {
+            case drum::closedhat: case drum::openhat: case drum::ride: case drum::shaker: case drum::tambourine:
+                return n.tick + (offsixteenth(n.tick) ? f.swing : 0);
+            case drum::snare: case drum::clap: case drum::sidestick:
+                return n.tick + (n.tick % (8 * step) == 4 * step ? f.backbeat : 0);
+            default:
+                return n.tick;
+            }
+        },
+        end);
+}
+
+// A line that pushes: its notes on an off-beat eighth come early; on an off sixteenth they follow
+// the swing.
+void linefeel(part& p, const feel& f, uint32_t end, uint32_t minpush = 0) {
+    p.track.retime(
+        [&](const midi::track::noteevent& n) {
+            if (offeighth(n.tick) && n.length >= minpush)
+                return n.tick - f.push;
+            if (offsixteenth(n.tick))
+                return n.tick + f.swing / 2;
+            return n.tick;
+        },
+        end);
+}
+
+// Chords strummed upwards instead of struck as one.
+void strum(part& p, const feel& f, uint32_t end) {
+    std::map<uint32_t, std::vector<int>> chords;
+    for (const auto& n : p.track.allnotes())
+        chords[n.tick].push_back(n.key);
+    for (auto& [tick, keys] : chords)
+        std::sort(keys.begin(), keys.end());
+    p.track.retime(
+        [&](const midi::track::noteevent& n) {
+            const auto& keys = chords.at(n.tick);
+            const auto rank = static_cast<uint32_t>(std::find(keys.begin(), keys.end(), n.key) - keys.begin());
+            return n.tick + rank * f.strum;
+        },
+        end);
+}
+
+// Grace notes on a repeated phrase: every note reached by a leap of a fourth or more upwards, and
+// held for an eighth or longer, is approached from the scale tone under it, a quick 32nd before.
+void graces(part& p, uint32_t from, uint32_t to, const std::set<int>& scale, uint32_t end) {
+    const auto notes = p.track.allnotes();
+    int previous = -1;
+    for (const auto& n : notes) {
+        if (n.channel != p.channel || n.tick < from || n.tick >= to)
+            continue;
+        if (previous >= 0 && n.key - previous >= 5 && n.length >= 2 * step && n.tick >= step / 2) {
+            int grace = n.key - 1;
+            while (!scale.count(grace % 12))
+                --grace;
+            p.track.note(n.tick - step / 2, std::min<uint32_t>(step / 2, end - (n.tick - step / 2)), p.channel, grace,
+                         std::max(1, n.velocity - 18));
+        }
+        previous = n.key;
+    }
+}
+
+// The last beat of a bar as a tom run in sixteenth-note triplets, high to low: six hits to the beat.
+void tomrun(part& p, int bar, const std::array<int, 6>& keys, int velocity) {
+    const uint32_t at = barat(bar) + 12 * step, third = 4 * step / 6;
+    for (size_t i = 0; i < keys.size(); ++i)
+        p.track.note(at + static_cast<uint32_t>(i) * third, third, drumchannel, keys[i],
+                     std::clamp(velocity + static_cast<int>(i) * 3 + variation(at, keys[i], 4), 1, 127));
+}
+
 std::vector<uint8_t> finish(double bpm, int bars, std::vector<part>& parts, const char* title) {
     midi::track conductor;
     conductor.name(title);
@@ -133,7 +222,7 @@ std::vector<uint8_t> maintune() {
     // Form (bars): intro 4 | verse 8 | verse again, varied 8 | chorus 8 | bridge 8 | chorus 8 = 44 bars.
     constexpr double bpm = 140;
     constexpr int bars = 44;
-    constexpr double level = 0.59;
+    constexpr double level = 0.54;
     part lead = newpart(level, "Lead", 0, gm::squarelead, 92, 54, 40, 20);
     part stabs = newpart(level, "Stabs", 1, gm::polysynth, 88, 40, 50);
     part bass = newpart(level, "Bass", 2, gm::synthbass1, 104, 64, 10);
@@ -155,7 +244,7 @@ std::vector<uint8_t> maintune() {
     melody(lead.track, 0, barat(0),
            "A4:3 C5:3 E5:2 A5:4 G5:2 E5:2  F5:3 E5:3 C5:2 A4:8  G4:3 B4:3 D5:2 G5:4 F5:2 D5:2  "
            "E5:4 G#5:4 B5:4 B4:2 D5:2",
-           84, 4);
+           96, 4);
     melody(lead.track, 0, barat(4),
            "E5:2 A5:2> r:2 A5:2 G5:2 A5:2 C6:4  A5:3 G5:3 F5:2 E5:4 C5:4  D5:2 G5:2> r:2 G5:2 F5:2 G5:2 B5:4  "
            "G5:3 E5:3 D5:2 E5:4 B4:4  E5:2 A5:2> r:2 A5:2 G5:2 A5:2 C6:2 D6:2  E6:4 D6:2 C6:2 A5:4 F5:4  "
@@ -178,6 +267,15 @@ std::vector<uint8_t> maintune() {
            "D6:4 E6:4 F6:8>  E6:4 C6:4 A5:8  A5:2 C6:2 F6:4 E6:4 C6:4  B5:4 G#5:4 B5:4 E6:4",
            88, 8, 0.95);
 
+    // Where a phrase comes round again it is ornamented: grace notes into its leaps.
+    const std::set<int> aminor{9, 11, 0, 2, 4, 5, 7};
+    graces(lead, barat(12), barat(20), aminor, barat(bars));
+    graces(lead, barat(36), barat(44), aminor, barat(bars));
+    // The melodies push their long off-beat notes and follow the swing.
+    const feel groove140{22, 10, 14, 7};
+    linefeel(lead, groove140, barat(bars), 3 * step);
+    linefeel(brass, groove140, barat(bars), 3 * step);
+
     // Long notes sing with a vibrato, and the lead answers itself a dotted eighth later.
     constexpr uint32_t longnote = 5 * step;
     echo(lead.track, lead.channel, echoes.track, echoes.channel, 3 * step, 0.8, barat(bars));
@@ -197,11 +295,12 @@ std::vector<uint8_t> maintune() {
 
     // Chords: off-beat polysynth stabs, and a warm pad where the tune opens up.
     constexpr std::string_view offbeats = "..x-..x-..x-..x-";
-    accompany(stabs, song, intro, offbeats, 57, 86, 0.7);
+    accompany(stabs, song, intro, "X-x-..x-..x-.xx-", 57, 90, 0.7);  // a struck downbeat: the restart lands
     accompany(stabs, song, verse, offbeats, 57, 88, 0.7);
     accompany(stabs, song, verse2, "..x-..x-..x-.xx-", 57, 88, 0.7);
     accompany(stabs, song, chorus, "X-..x-..x-..x-x-", 57, 90, 0.7);
-    accompany(stabs, song, chorus2, "X-..x-..x-..x-x-", 57, 90, 0.7);
+    accompany(stabs, song, chorus2, "X-.x..x-.xx-x-x-", 57, 90, 0.7);  // the last chorus drives harder
+    accompany(pad, song, intro, "x-------x-------", 55, 76, 1.0);      // carries the restart over
     accompany(pad, song, chorus, "x-------x-------", 55, 76, 1.0);
     accompany(pad, song, bridge, "x---------------", 55, 82, 1.0);
     accompany(pad, song, chorus2, "x-------x-------", 55, 76, 1.0);
@@ -209,6 +308,7 @@ std::vector<uint8_t> maintune() {
     // Sparkling electric piano arpeggios under the second verse and the bridge.
     accompany(arp, song, verse2, "abcdcbabcdcbabcb", 64, 88, 0.6);
     accompany(arp, song, bridge, "a.b.c.d.c.b.a.b.", 64, 92, 0.8);
+    accompany(arp, song, chorus2, "..c...d...c..db.", 64, 84, 0.6);   // a counter-line in the last chorus
 
     // Drums: a steady rock beat, four on the floor in the choruses, half time in the bridge, and a
     // fill at the end of every section (the last one leads back into the intro). The hi-hats lean
@@ -225,8 +325,6 @@ std::vector<uint8_t> maintune() {
                                          {drum::ride, "X.x.x.xoX.x.x.xo", 70}};
     const std::vector<drumline> fill{{drum::kick, "X.....x.........", 104},
                                      {drum::snare, "....X...x.xx....", 100},
-                                     {drum::hightom, "............xx..", 102},
-                                     {drum::lowtom, "..............xx", 106},
                                      {drum::closedhat, "X.xoX.x.........", 72}};
     const std::vector<drumline> build{{drum::kick, "X...X...X...X...", 100},
                                       {drum::snare, "x.x.x.x.xxxxXXXX", 84}};
@@ -242,8 +340,16 @@ std::vector<uint8_t> maintune() {
     groove(kit, 35, 1, build);
     groove(kit, 36, 7, disco);
     groove(kit, 43, 1, fill);
+    for (int bar : {3, 11, 19, 27, 43})
+        tomrun(kit, bar, {drum::hightom, drum::hightom, drum::midtom, drum::midtom, drum::lowtom, drum::lowtom}, 96);
     for (int bar : {0, 4, 12, 20, 28, 36})
         drums(kit.track, barat(bar), drum::crash, "X...............", 100);
+
+    // The band's feel: swung hats over a laid-back backbeat, a bass that pushes, strummed chords.
+    drumfeel(kit, groove140, barat(bars));
+    linefeel(bass, groove140, barat(bars));
+    strum(stabs, groove140, barat(bars));
+    strum(pad, groove140, barat(bars));
 
     std::vector<part> parts{lead, stabs, bass, pad, arp, brass, echoes, kit};
     return finish(bpm, bars, parts, "Dorvel main theme");
@@ -253,7 +359,7 @@ std::vector<uint8_t> glimmettune() {
     // Form (bars): intro 4 | theme 8 | lift 8 | music-box interlude 8 | theme again 8 = 36 bars.
     constexpr double bpm = 104;
     constexpr int bars = 36;
-    constexpr double level = 0.70;
+    constexpr double level = 0.64;
     part flute = newpart(level, "Flute", 0, gm::flute, 96, 56, 70, 20);
     part box = newpart(level, "Music box", 1, gm::musicbox, 84, 80, 80, 20);
     part bass = newpart(level, "Bass", 2, gm::synthbass2, 96, 64, 20);
@@ -296,6 +402,13 @@ std::vector<uint8_t> glimmettune() {
     melody(flute.track, flute.channel, barat(20),
            "G5:16  F5:16  G5:8 Bb5:8  A5:16  Bb5:16  A5:16  G5:8 Eb5:8  C#5:8 E5:8", 74, 8, 0.97);
 
+    // The theme's return is ornamented with grace notes, and the flute pushes its long off-beat notes.
+    const std::set<int> dminor{2, 4, 5, 7, 9, 10, 0};
+    graces(flute, barat(28), barat(36), dminor, barat(bars));
+    const feel sway104{30, 12, 16, 10};
+    linefeel(flute, sway104, barat(bars), 3 * step);
+    linefeel(box, sway104, barat(bars), 4 * step);
+
     // The flute sings with a vibrato and is echoed a dotted eighth later from the other side.
     constexpr uint32_t longnote = 5 * step;
     echo(flute.track, flute.channel, echoes.track, echoes.channel, 3 * step, 0.8, barat(bars));
@@ -335,18 +448,27 @@ std::vector<uint8_t> glimmettune() {
     const std::vector<drumline> fill{{drum::kick, "X.....x.........", 92},
                                      {drum::sidestick, "........x.......", 88},
                                      {drum::hightom, "........x.x.....", 86},
-                                     {drum::midtom, "............x.x.", 90},
-                                     {drum::lowtom, "..............x.", 94},
                                      {drum::shaker, "Xoxoxoxo........", 64}};
-    groove(kit, 0, 4, sway);
+    // A fill leads into every section.
+    groove(kit, 0, 3, sway);
+    groove(kit, 3, 1, fill);
     groove(kit, 4, 7, sway);
     groove(kit, 11, 1, fill);
-    groove(kit, 12, 8, lifted);
-    groove(kit, 20, 8, hush);
+    groove(kit, 12, 7, lifted);
+    groove(kit, 19, 1, fill);
+    groove(kit, 20, 7, hush);
+    groove(kit, 27, 1, fill);
     groove(kit, 28, 7, sway);
     groove(kit, 35, 1, fill);
+    for (int bar : {3, 11, 19, 27, 35})
+        tomrun(kit, bar, {drum::hightom, drum::midtom, drum::midtom, drum::lowtom, drum::lowtom, drum::lowtom}, 86);
     for (int bar : {0, 4, 12, 28})
         drums(kit.track, barat(bar), drum::crash, "x...............", 84);
+
+    drumfeel(kit, sway104, barat(bars));
+    linefeel(bass, sway104, barat(bars));
+    linefeel(arp, sway104, barat(bars), barat(1));  // the celesta's ripples sway with the hats
+    strum(pad, sway104, barat(bars));
 
     std::vector<part> parts{flute, box, bass, pad, arp, echoes, kit};
     return finish(bpm, bars, parts, "Glimmet");
