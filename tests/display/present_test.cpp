@@ -106,7 +106,22 @@ INSTANTIATE_TEST_SUITE_P(Paths, Present,
                          pathname);
 
 // The choice of path, on a test clock where a present hook's time stands for what a present costs.
-using PresentChoice = PresentBase;
+class PresentChoice : public PresentBase {
+protected:
+    // A display whose renderer reports itself as the GL named, its paths chosen as the game's are.
+    void reopen(const char* gl) {
+        closedisplay();
+        plat::setpathtiming(true);
+        plat::setreportedgl(gl);
+        ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+    }
+    void run(int frames) {
+        for (int f = 0; f < frames; ++f) {
+            clearsprite(backbuffer, 5);
+            flip();
+        }
+    }
+};
 
 // The title's blink: each frame sets its picture's palette and then flips. What goes on screen is
 // always a picture in its own colours, one present per frame.
@@ -297,20 +312,14 @@ TEST_F(PresentChoice, ADearPathGivesWayToACheaperOne) {
     for (const Case c : {Case{12'000, 3'000, plat::PresentPath::surface}, Case{2'000, 1'000, plat::PresentPath::smooth},
                          Case{12'000, 20'000, plat::PresentPath::plain}, Case{12'000, 9'000, plat::PresentPath::plain}}) {
         SCOPED_TRACE(c.plaincost);
-        closedisplay();
-        plat::setpathtiming(true);
-        plat::setreportedgl("Test GPU");
-        ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+        reopen("Test GPU");
         plat::setpresenthook([&] {
             clock.t += plat::presentpath() == plat::PresentPath::surface ? c.surfacecost : c.plaincost;
         });
         plat::setpresentrecording(true);
         EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
         setpalette(tinted(1));
-        for (int f = 0; f < 70; ++f) {  // the first second or so is left alone, then paths are timed
-            clearsprite(backbuffer, 5);
-            flip();
-        }
+        run(70);  // the first second or so is left alone, then paths are timed
         EXPECT_EQ(plat::presentpath(), c.want);
         // Presents slower than a slot leave a frame out now and then, while that path is tried.
         ASSERT_GE(log().size(), 66u);
@@ -327,46 +336,29 @@ TEST_F(PresentChoice, ADearPathGivesWayToACheaperOne) {
 TEST_F(PresentChoice, ASoftwareGLGoesStraightToTheSurface) {
     for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 swrast", "Software Rasterizer"}) {
         SCOPED_TRACE(name);
-        closedisplay();
-        plat::setpathtiming(true);
-        plat::setreportedgl(name);
-        ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+        reopen(name);
         std::vector<plat::PresentPath> paths;
         plat::setpresenthook([&] {
             paths.push_back(plat::presentpath());
             clock.t += 12'000;
         });
         setpalette(tinted(1));
-        for (int f = 0; f < 70; ++f) {
-            clearsprite(backbuffer, 5);
-            flip();
-        }
+        run(70);
         ASSERT_FALSE(paths.empty());
         EXPECT_EQ(std::count(paths.begin(), paths.end(), plat::PresentPath::surface), static_cast<long>(paths.size()));
     }
-    closedisplay();
-    plat::setreportedgl("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");  // a GPU: its paths are timed
-    ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+    reopen("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");  // a GPU: its paths are timed
     EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
 }
 
 // Background work at start-up (the soundfont loading) competes for the CPU: the paths are not timed
 // while it runs, so its cost is not taken for the presents'.
 TEST_F(PresentChoice, TimingWaitsForBackgroundWork) {
-    closedisplay();
-    plat::setpathtiming(true);
-    plat::setreportedgl("Test GPU");
-    ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+    reopen("Test GPU");
     std::atomic<bool> busy{true};
     uint64_t plaincost = 12'000;
     plat::setpresenthook([&] { clock.t += plat::presentpath() == plat::PresentPath::surface ? 2'000 : plaincost; });
     setpalette(tinted(1));
-    auto run = [&](int frames) {
-        for (int f = 0; f < frames; ++f) {
-            clearsprite(backbuffer, 5);
-            flip();
-        }
-    };
     {
         plat::Task loading([&] {
             while (busy.load())
@@ -383,19 +375,10 @@ TEST_F(PresentChoice, TimingWaitsForBackgroundWork) {
 
 // A path that fitted when it was chosen and turns dear later (a busier machine) gives way too.
 TEST_F(PresentChoice, APathThatTurnsDearLaterGivesWay) {
-    closedisplay();
-    plat::setpathtiming(true);
-    plat::setreportedgl("Test GPU");
-    ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+    reopen("Test GPU");
     uint64_t plaincost = 3'000;
     plat::setpresenthook([&] { clock.t += plat::presentpath() == plat::PresentPath::surface ? 2'000 : plaincost; });
     setpalette(tinted(1));
-    auto run = [&](int frames) {
-        for (int f = 0; f < frames; ++f) {
-            clearsprite(backbuffer, 5);
-            flip();
-        }
-    };
     run(70);
     EXPECT_EQ(plat::presentpath(), plat::PresentPath::smooth);
     plaincost = 12'000;

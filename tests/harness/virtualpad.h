@@ -28,6 +28,10 @@ public:
     bool ok() const { return joystick_ != nullptr; }
     void press(SDL_GameControllerButton b) { SDL_JoystickSetVirtualButton(joystick_, b, SDL_PRESSED); }
     void release(SDL_GameControllerButton b) { SDL_JoystickSetVirtualButton(joystick_, b, SDL_RELEASED); }
+    void stick(int16_t x, int16_t y) {
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, x);
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, y);
+    }
     // Gone with SDL when the program ends; unplugging after that does nothing.
     void unplug() {
         if (joystick_ == nullptr || SDL_WasInit(SDL_INIT_JOYSTICK) == 0)
