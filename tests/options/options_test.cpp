@@ -30,7 +30,7 @@ TEST(Options, NoArgumentsRunTheGameWithNothingSet) {
     const run r = parse({});
     EXPECT_TRUE(r.parsed.run);
     const toptions& o = r.parsed.options;
-    EXPECT_FALSE(o.fullscreen || o.vsync || o.music || o.sound || o.musicvolume || o.soundvolume || o.data);
+    EXPECT_FALSE(o.fullscreen || o.vsync || o.music || o.sound || o.musicvolume || o.soundvolume || o.data || o.scale);
     EXPECT_EQ(r.out + r.err, "");
 }
 
@@ -53,6 +53,9 @@ TEST(Options, EachOptionSetsItsOwnField) {
          [](const toptions& o) { EXPECT_EQ(o.musicvolume, 35); EXPECT_EQ(o.soundvolume, 7); }},
         {{"--data=/srv/games/dorvel"}, [](const toptions& o) { EXPECT_EQ(o.data, "/srv/games/dorvel"); }},
         {{"--data", "my data"}, [](const toptions& o) { EXPECT_EQ(o.data, "my data"); }},
+        {{"--scale=integer"}, [](const toptions& o) { EXPECT_EQ(o.scale, tscale::integer); }},
+        {{"--scale", "pixel"}, [](const toptions& o) { EXPECT_EQ(o.scale, tscale::pixel); }},
+        {{"--scale=pixel", "--scale=sharp"}, [](const toptions& o) { EXPECT_EQ(o.scale, tscale::sharp); }},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.args.front());
@@ -69,7 +72,8 @@ TEST(Options, HelpAndVersionPrintToStandardOutputAndEndWithZero) {
     EXPECT_EQ(help.parsed.exitcode, 0);
     EXPECT_EQ(help.err, "");
     for (const char* name : {"Usage: dorvel", "--window", "--fullscreen", "--vsync=on|off", "--no-music",
-                             "--no-sound", "--music-volume=0..100", "--sound-volume=0..100", "--data=DIR"})
+                             "--no-sound", "--music-volume=0..100", "--sound-volume=0..100", "--data=DIR",
+                             "--scale=sharp|pixel|integer"})
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
 
     // --help wins over the other options on the line: nothing starts.
@@ -99,6 +103,9 @@ TEST(Options, MistakesPrintWhatIsWrongAndTheUsageOnStandardErrorAndEndWithTwo) {
         {"--data"},
         {"--window", "--fullscreen"},
         {"--no-music=maybe"},
+        {"--scale=huge"},
+        {"--scale"},
+        {"--scale=Integer"},
     };
     for (const auto& args : rows) {
         SCOPED_TRACE(args.front());
