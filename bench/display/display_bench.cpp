@@ -346,8 +346,27 @@ void BM_Scale_SdlNearest(benchmark::State& state) {
     state.SetLabel(std::to_string(outw) + "x" + std::to_string(outh));
 }
 
+// The pixel mode's plain nearest stretch on the window-surface path, palette lookup included: the
+// same scaler with nearest sampling, against SDL's stretch of the same sizes.
+void BM_Scale_Nearest(benchmark::State& state) {
+    const auto outw = static_cast<int32_t>(state.range(0)), outh = static_cast<int32_t>(state.range(1));
+    const std::vector<uint8_t> frame = scenerypixels(framew, frameh);
+    plat::video::ColourTable colours;
+    colours.set(benchpalette());
+    plat::video::EvenScaler scaler;
+    scaler.setup(framew, frameh, outw, outh, plat::video::Sampling::nearest);
+    std::vector<uint32_t> out(static_cast<size_t>(outw) * outh);
+    for (auto _ : state) {
+        scaler.scale(frame.data(), framew, colours, out.data(), static_cast<size_t>(outw) * 4);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(outw) + "x" + std::to_string(outh));
+}
+
 BENCHMARK(BM_Scale_Even)->Args({1440, 1080})->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scale_SdlNearest)->Args({1440, 1080})->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Scale_Nearest)->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
 
 void BM_PresentPath(benchmark::State& state, plat::PresentPath path) {
     if (!initdisplay(fullwindow(), framew, frameh, 8, 1, true)) {
@@ -472,6 +491,7 @@ public:
             {"BM_Scale_Even/1440/1080", "BM_Scale_SdlNearest/1440/1080"},
             {"BM_Scale_Even/1280/960", "BM_Scale_SdlNearest/1280/960"},
             {"BM_Scale_Even/1920/1440", "BM_Scale_SdlNearest/1920/1440"},
+            {"BM_Scale_Nearest/1440/1080", "BM_Scale_SdlNearest/1440/1080"},
         };
         for (auto [ours, theirs] : pairs)
             if (real_.count(ours) && real_.count(theirs) && real_[theirs] > 0 && cpu_[theirs] > 0)

@@ -185,6 +185,9 @@ void applysettings(const tsettings& s) {
     startmode.music = s.music;
     startmode.sound = s.sound;
     plat::setvsync(s.vsync);
+    plat::setscalemode(s.scale == tscale::pixel     ? plat::ScaleMode::pixel
+                       : s.scale == tscale::integer ? plat::ScaleMode::integer
+                                                    : plat::ScaleMode::sharp);
     plat::setmusicvolume(s.musicvolume);
     plat::seteffectsvolume(s.soundvolume);
     setarchivefolder(s.data);

@@ -41,7 +41,7 @@ struct tstartmode {
 extern tstartmode startmode;
 
 // Puts the player's settings (file and command line) in place before the program runs: the start
-// mode, vsync, both volumes and the archive folder.
+// mode, vsync, the scaling mode, both volumes and the archive folder.
 void applysettings(const tsettings& settings);
 // From now on Alt+Enter remembers the display mode in `store`; null: nothing is remembered.
 void remembersettingsin(tsettingsstore* store);

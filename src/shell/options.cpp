@@ -2,6 +2,7 @@
 #include "shell/options.h"
 
 #include <CLI/CLI.hpp>
+#include <strings.h>
 
 #include <ostream>
 
@@ -53,6 +54,28 @@ CLI::Option* addfile(CLI::App& app, const std::string& name, std::optional<std::
 
 } // namespace
 
+const char* scalename(tscale scale) {
+    switch (scale) {
+    case tscale::pixel:
+        return "pixel";
+    case tscale::integer:
+        return "integer";
+    case tscale::sharp:
+        break;
+    }
+    return "sharp";
+}
+
+bool parsescale(std::string_view name, tscale& scale) {
+    for (const tscale s : {tscale::sharp, tscale::pixel, tscale::integer})
+        if (name.size() == std::string_view(scalename(s)).size() &&
+            strncasecmp(name.data(), scalename(s), name.size()) == 0) {
+            scale = s;
+            return true;
+        }
+    return false;
+}
+
 tparsedoptions parseoptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     tparsedoptions result;
     toptions& o = result.options;
@@ -69,6 +92,18 @@ tparsedoptions parseoptions(int argc, const char* const* argv, std::ostream& out
                                        "start in full screen (Alt+Enter switches while playing)");
     window->excludes(full);
     addonoff(app, "--vsync", o.vsync, "wait for the display's vertical blank before showing a frame");
+    app.add_option_function<std::string>(
+           "--scale",
+           [&o](const std::string& v) {
+               tscale s{};
+               if (parsescale(v, s))
+                   o.scale = s;
+           },
+           "how the picture fills the screen: sharp (even pixels, the default), pixel (a plain "
+           "nearest-neighbour stretch) or integer (whole multiples only, with bars all round)")
+        ->check(CLI::IsMember({"sharp", "pixel", "integer"}))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->option_text("=sharp|pixel|integer");
     app.add_flag_callback("--no-music", [&o] { o.music = false; }, "play without the background music");
     app.add_flag_callback("--no-sound", [&o] { o.sound = false; }, "play without sound effects");
     addvolume(app, "--music-volume", o.musicvolume, "loudness of the music in per cent");

@@ -5,8 +5,17 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 inline constexpr const char* dorvelversion = "1.0";
+
+// How the picture fills the screen: even pixels (the default), a plain nearest-neighbour stretch, or
+// whole multiples only, with bars all round.
+enum class tscale { sharp, pixel, integer };
+// The mode's name as the settings file and the command line write it: "sharp", "pixel", "integer".
+const char* scalename(tscale scale);
+// The mode a name (in any case) stands for; false for a name of none.
+bool parsescale(std::string_view name, tscale& scale);
 
 // What the command line asked for; an option that was not given stays empty.
 struct toptions {
@@ -20,6 +29,7 @@ struct toptions {
     std::optional<std::string> record;    // --record=FILE
     std::optional<std::string> play;      // --play=FILE
     std::optional<std::string> timedemo;  // --timedemo=FILE
+    std::optional<tscale> scale;     // --scale=sharp|pixel|integer
 };
 
 struct tparsedoptions {

@@ -155,6 +155,8 @@ std::string apply(tsettings& s, const std::string& name, const std::string& valu
         ok = parsevolume(value, s.musicvolume);
     } else if (name == "sound-volume") {
         ok = parsevolume(value, s.soundvolume);
+    } else if (name == "scale") {
+        ok = parsescale(value, s.scale);
     } else if (name == "data") {
         // Any folder the system can name; one longer than that could never be opened.
         if (value.size() >= PATH_MAX)
@@ -335,6 +337,8 @@ std::string formatsettings(const tsettings& s) {
         << "# 0 to 100 per cent\n"
         << "music-volume = " << s.musicvolume << "\n"
         << "sound-volume = " << s.soundvolume << "\n"
+        << "# sharp (even pixels), pixel (a plain nearest-neighbour stretch) or integer (whole multiples)\n"
+        << "scale = " << scalename(s.scale) << "\n"
         << "# the folder that holds Dorvel.stf and Extras.stf; empty: the working directory\n"
         << "data = " << s.data << "\n";
     if (!s.keys.empty()) {
@@ -421,6 +425,8 @@ tsettings withoptions(tsettings s, const toptions& o) {
         s.soundvolume = *o.soundvolume;
     if (o.data)
         s.data = *o.data;
+    if (o.scale)
+        s.scale = *o.scale;
     return s;
 }
 

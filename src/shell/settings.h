@@ -17,6 +17,7 @@ struct tsettings {
     int musicvolume = 100;  // per cent
     int soundvolume = 100;
     std::string data;       // the folder of the archives; empty: the working directory
+    tscale scale = tscale::sharp;
     // The [keys] section as written, line by line: an action's name and the key names it takes.
     std::vector<std::pair<std::string, std::string>> keys;
     friend bool operator==(const tsettings&, const tsettings&) = default;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../harness/evenpixels.h"
+#include "../harness/nearestpixels.h"
 #include "platform/video/colours.h"
 #include "platform/video/scaler.h"
 
@@ -72,6 +73,42 @@ TEST(Scaler, EveryOutputShowsTheFrameWithEvenPixels) {
         std::string why;
         EXPECT_TRUE(evenpixels::showsframe(window, s.w, s.h, pic.rgb, why)) << why;
     }
+}
+
+// The nearest-neighbour stretch (the pixel mode) blends nothing: every output pixel is the frame
+// pixel under its centre, at fractional scales (uneven runs of 2 and 3), past four (longer runs),
+// at whole multiples and smaller than the frame. The same scaler at the same size goes back to even
+// pixels when asked.
+TEST(Scaler, NearestSamplingTakesTheFramePixelUnderEachOutputPixel) {
+    const Picture pic;
+    plat::video::ColourTable colours;
+    colours.setlayout({16, 8, 0, 0});
+    colours.set(pic.palette);
+    plat::video::EvenScaler scaler;
+    struct Size {
+        int32_t w, h;
+    };
+    for (const Size s : {Size{1000, 750}, Size{3000, 2250}, Size{1280, 960}, Size{641, 481}, Size{500, 375},
+                         Size{640, 480}, Size{1440, 1080}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        // A band of guard pixels on every side catches stores past the picture.
+        constexpr int32_t band = 8;
+        constexpr uint32_t guard = 0x00ABCDEFu;
+        const int32_t w = s.w + 2 * band, h = s.h + 2 * band;
+        std::vector<uint32_t> window(static_cast<size_t>(w) * h, guard);
+        scaler.setup(640, 480, s.w, s.h, plat::video::Sampling::nearest);
+        scaler.scale(pic.pixels.data(), 640, colours, window.data() + static_cast<size_t>(band) * w + band,
+                     static_cast<size_t>(w) * 4);
+        for (uint32_t& p : window)
+            p = p == guard ? 0 : p;
+        std::string why;
+        EXPECT_TRUE(nearestpixels::showsframe(window, w, h, pic.rgb, plat::Viewport{band, band, s.w, s.h}, why)) << why;
+    }
+    scaler.setup(640, 480, 1440, 1080);  // the last size again, with even pixels
+    std::vector<uint32_t> out(1440 * 1080);
+    scaler.scale(pic.pixels.data(), 640, colours, out.data(), 1440 * 4);
+    std::string why;
+    EXPECT_TRUE(evenpixels::showsframe(out, 1440, 1080, pic.rgb, why)) << why;
 }
 
 // The channel order of the output is the surface's: the same picture in BGR comes out swapped.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "display/palette.h"
 #include "display/pixels.h"
@@ -12,6 +14,7 @@
 #include "platform/video.h"
 #include "platform/window.h"
 #include "../harness/evenpixels.h"
+#include "../harness/nearestpixels.h"
 #include "spritehelpers.h"
 
 namespace {
@@ -40,7 +43,11 @@ protected:
     void SetUp() override {
         ASSERT_NE(testwindow(), nullptr) << "the dummy video driver is not available";
     }
-    void TearDown() override { closedisplay(); }
+    void TearDown() override {
+        closedisplay();
+        plat::setscalemode(plat::ScaleMode::sharp);
+        plat::forcepresentpath(std::nullopt);
+    }
     void openfullscreen(uint8_t backbuffers = 1) {
         ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, backbuffers, true));
     }
@@ -263,6 +270,64 @@ TEST(Viewport, OutputToFrameTakesOutScaleAndBars) {
     }
 }
 
+// The integer mode: the largest whole multiple that fits, centred with bars all round; an output
+// smaller than the frame falls back to fitting. The other modes fill what fitviewport gives.
+TEST(Viewport, EachScalingModePlacesTheFrame) {
+    using plat::ScaleMode;
+    struct Case {
+        int32_t outw, outh;
+        plat::Viewport integer;
+    };
+    const Case cases[] = {
+        {1920, 1080, {320, 60, 1280, 960}},  // 2 ×: bars on all four sides
+        {1280, 1024, {0, 32, 1280, 960}},
+        {2560, 1440, {320, 0, 1920, 1440}},  // 3 × fills the height exactly
+        {3840, 2160, {640, 120, 2560, 1920}},
+        {1366, 768, {363, 144, 640, 480}},   // 1 ×
+        {1279, 959, {319, 239, 640, 480}},   // a pixel short of 2 × both ways
+        {640, 480, {0, 0, 640, 480}},
+        {1000, 400, {233, 0, 533, 400}},     // not as high as the frame: fitted
+        {500, 900, {0, 262, 500, 375}},      // not as wide: fitted
+        {0, 768, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outw) + "x" + std::to_string(c.outh));
+        EXPECT_EQ(plat::scaledviewport(ScaleMode::integer, c.outw, c.outh, 640, 480), c.integer);
+        for (const ScaleMode m : {ScaleMode::sharp, ScaleMode::pixel})
+            EXPECT_EQ(plat::scaledviewport(m, c.outw, c.outh, 640, 480), plat::fitviewport(c.outw, c.outh, 640, 480));
+    }
+}
+
+// Window points to frame points in each mode: the integer mode's picture starts further in and its
+// frame pixels are whole multiples wide; the pixel mode maps as the sharp one does (both fill the
+// same rectangle, sampled at the window pixel's centre).
+TEST(Viewport, WindowPointsMapThroughEachModesPlacing) {
+    using plat::ScaleMode;
+    struct Case {
+        ScaleMode mode;
+        int32_t winw, winh, outw, outh, wx, wy, fx, fy;
+    };
+    const Case cases[] = {
+        {ScaleMode::integer, 1920, 1080, 1920, 1080, 320, 60, 0, 0},        // the picture's first pixel
+        {ScaleMode::integer, 1920, 1080, 1920, 1080, 1599, 1019, 639, 479}, // its last
+        {ScaleMode::integer, 1920, 1080, 1920, 1080, 322, 63, 1, 1},        // 2 × 2 window pixels each
+        {ScaleMode::integer, 1920, 1080, 1920, 1080, 300, 40, 0, 0},        // over the bars: clamped
+        {ScaleMode::integer, 1920, 1080, 1920, 1080, 1700, 1070, 639, 479},
+        {ScaleMode::sharp, 1920, 1080, 1920, 1080, 320, 60, 35, 26},        // the same points sharp
+        {ScaleMode::pixel, 1920, 1080, 1920, 1080, 320, 60, 35, 26},
+        {ScaleMode::pixel, 1920, 1080, 1920, 1080, 242, 0, 1, 0},
+        {ScaleMode::integer, 960, 540, 1920, 1080, 160, 30, 0, 0},          // HiDPI: 2 drawable pixels a point
+        {ScaleMode::integer, 960, 540, 1920, 1080, 799, 509, 639, 479},
+        {ScaleMode::integer, 500, 900, 500, 900, 499, 262, 639, 0},         // smaller than the frame: fitted
+    };
+    for (const Case& c : cases) {
+        int32_t fx = -1, fy = -1;
+        plat::windowpointtoframe(c.winw, c.winh, c.outw, c.outh, 640, 480, c.wx, c.wy, fx, fy, c.mode);
+        EXPECT_EQ(fx, c.fx) << static_cast<int>(c.mode) << " " << c.winw << "x" << c.winh << " at " << c.wx << "," << c.wy;
+        EXPECT_EQ(fy, c.fy) << static_cast<int>(c.mode) << " " << c.winw << "x" << c.winh << " at " << c.wx << "," << c.wy;
+    }
+}
+
 // Window points to frame points where the drawable has more pixels than the window (HiDPI) or as
 // many: the picture's corners map to the frame's corners, the bars clamp to its edges.
 TEST(Viewport, WindowPointsMapThroughTheDrawableScale) {
@@ -343,4 +408,119 @@ TEST_F(Display, WindowsOfAnyShapeLetterboxTheWholePicture) {
     const plat::Viewport vp = plat::fitviewport(w, h, 640, 480);
     EXPECT_EQ(screen[static_cast<size_t>(vp.y) * w + vp.x], rgb(ramp()[200]));
     EXPECT_EQ(screen[static_cast<size_t>(vp.y + vp.h - 1) * w + vp.x + vp.w - 1], rgb(ramp()[201]));
+}
+
+namespace {
+
+// A frame in which no two neighbouring pixels share a colour, across or down: a scaler or a mouse
+// mapping a pixel off shows a different colour.
+void drawdiagonals() {
+    setpalette(ramp());
+    paint(backbuffer, [](int32_t x, int32_t y) { return (x * 7 + y * 13) % 256; });
+    flip();
+}
+
+// Whether the window shows the frame in `mode` with the frame in `v`: even pixels for sharp, else
+// nearest neighbour. `why` says where it does not.
+bool showsinmode(plat::ScaleMode mode, const std::vector<uint32_t>& screen, int32_t w, int32_t h, const plat::Viewport& v,
+                 std::string& why) {
+    if (mode == plat::ScaleMode::sharp)
+        return evenpixels::showsframe(screen, w, h, plat::lastframe(), why);
+    return nearestpixels::showsframe(screen, w, h, plat::lastframe(), v, why);
+}
+
+// Whether a click on window points across the picture lands on the frame pixel drawn there.
+bool clickslandondrawn(const std::vector<uint32_t>& screen, int32_t w, const plat::Viewport& v, std::string& why) {
+    const std::vector<uint32_t> frame = plat::lastframe();
+    for (int32_t y = v.y; y < v.y + v.h; y += 5)
+        for (int32_t x = v.x; x < v.x + v.w; x += 3) {
+            int32_t fx = -1, fy = -1;
+            plat::windowtoframe(x, y, fx, fy);
+            if (fx < 0 || fx >= 640 || fy < 0 || fy >= 480 ||
+                frame[static_cast<size_t>(fy) * 640 + fx] != screen[static_cast<size_t>(y) * w + x]) {
+                why = "a click at " + std::to_string(x) + "," + std::to_string(y) + " lands on frame pixel " +
+                      std::to_string(fx) + "," + std::to_string(fy) + ", not on the one drawn there";
+                return false;
+            }
+        }
+    return true;
+}
+
+} // namespace
+
+// Each scaling mode on the window-surface path, in windows of several shapes, switched while the
+// game runs: the window shows the frame as the mode draws it (even pixels; a plain nearest stretch;
+// whole multiples with bars all round, fitted when the window is smaller than the frame) with black
+// bars, nothing left of the mode before, and a click lands where the picture is drawn.
+TEST_F(Display, EachScalingModeShowsTheFrameItsWayAndTheMouseFollows) {
+    using plat::ScaleMode;
+    openfullscreen();
+    ASSERT_EQ(plat::presentpath(), plat::PresentPath::surface);
+    drawdiagonals();
+    plat::togglefullscreen();
+    struct Case {
+        int w, h;
+        plat::Viewport fit, integer;
+    };
+    const Case cases[] = {
+        {1920, 1080, {240, 0, 1440, 1080}, {320, 60, 1280, 960}},
+        {1366, 768, {171, 0, 1024, 768}, {363, 144, 640, 480}},
+        {1000, 400, {233, 0, 533, 400}, {233, 0, 533, 400}},
+        {641, 481, {0, 0, 641, 480}, {0, 0, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(testwindow()->sdl, c.w, c.h);
+        SDL_PumpEvents();
+        // Sharp after integer too: its larger picture must cover what the smaller one left.
+        for (const ScaleMode mode : {ScaleMode::sharp, ScaleMode::pixel, ScaleMode::integer, ScaleMode::sharp}) {
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " mode " + std::to_string(static_cast<int>(mode)));
+            plat::setscalemode(mode);
+            int32_t w = 0, h = 0;
+            const auto screen = plat::readscreen(w, h);
+            ASSERT_EQ(w, c.w);
+            ASSERT_EQ(h, c.h);
+            const plat::Viewport v = mode == ScaleMode::integer ? c.integer : c.fit;
+            std::string why;
+            EXPECT_TRUE(showsinmode(mode, screen, w, h, v, why)) << why;
+            if (mode != ScaleMode::sharp) {  // sharp blends at the edges: not one frame pixel's colour there
+                EXPECT_TRUE(clickslandondrawn(screen, w, v, why)) << why;
+            }
+            int32_t fx = -1, fy = -1;
+            plat::windowtoframe(v.x, v.y, fx, fy);
+            EXPECT_EQ(fx, 0);
+            EXPECT_EQ(fy, 0);
+            plat::windowtoframe(v.x + v.w - 1, v.y + v.h - 1, fx, fy);
+            EXPECT_EQ(fx, 639);
+            EXPECT_EQ(fy, 479);
+        }
+    }
+}
+
+// The renderer paths take the mode too: the integer mode copies whole multiples into its centred
+// rectangle, and the pixel mode is a nearest stretch even where the smooth path is chosen.
+TEST_F(Display, TheRendererPathsScaleInEachMode) {
+    using plat::ScaleMode;
+    plat::forcepresentpath(plat::PresentPath::smooth);
+    plat::setsmoothscaling(true);  // the dummy driver's renderer is a software one
+    openfullscreen();
+    drawdiagonals();
+    plat::togglefullscreen();
+    SDL_SetWindowSize(testwindow()->sdl, 1366, 768);
+    SDL_PumpEvents();
+    struct Case {
+        ScaleMode mode;
+        plat::Viewport v;
+    };
+    for (const Case c : {Case{ScaleMode::integer, {363, 144, 640, 480}}, Case{ScaleMode::pixel, {171, 0, 1024, 768}}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        plat::setscalemode(c.mode);
+        int32_t w = 0, h = 0;
+        const auto screen = plat::readscreen(w, h);
+        ASSERT_EQ(w, 1366);
+        ASSERT_EQ(h, 768);
+        std::string why;
+        EXPECT_TRUE(nearestpixels::showsframe(screen, w, h, plat::lastframe(), c.v, why)) << why;
+        EXPECT_TRUE(clickslandondrawn(screen, w, c.v, why)) << why;
+    }
+    plat::setsmoothscaling(false);
 }

@@ -160,6 +160,23 @@ TEST_F(SettingsGame, VsyncAndVolumesReachThePlatformAndHoldForTheTuneThatPlays) 
     EXPECT_EQ(plat::effectsvolume(), 25);
 }
 
+// The scaling mode reaches the presentation as the mode of its own name, and no setting is sharp.
+TEST_F(SettingsGame, TheScalingModeReachesThePresentation) {
+    struct Case {
+        tscale scale;
+        plat::ScaleMode mode;
+    };
+    for (const Case c : {Case{tscale::integer, plat::ScaleMode::integer}, Case{tscale::pixel, plat::ScaleMode::pixel},
+                         Case{tscale::sharp, plat::ScaleMode::sharp}}) {
+        tsettings s;
+        s.scale = c.scale;
+        applysettings(s);
+        EXPECT_EQ(plat::scalemode(), c.mode) << scalename(c.scale);
+        applysettings(tsettings{});
+        EXPECT_EQ(plat::scalemode(), plat::ScaleMode::sharp);
+    }
+}
+
 // Keys from the settings file act through the same event path as the keys they replace: Space
 // confirms on the title, Q leaves the rider choice for the quit confirmation, and the keys they
 // replaced no longer do. Alt+Enter stays Alt with Return, whatever confirm is bound to.

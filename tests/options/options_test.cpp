@@ -30,7 +30,8 @@ TEST(Options, NoArgumentsRunTheGameWithNothingSet) {
     const run r = parse({});
     EXPECT_TRUE(r.parsed.run);
     const toptions& o = r.parsed.options;
-    EXPECT_FALSE(o.fullscreen || o.vsync || o.music || o.sound || o.musicvolume || o.soundvolume || o.data || o.record || o.play || o.timedemo);
+    EXPECT_FALSE(o.fullscreen || o.vsync || o.music || o.sound || o.musicvolume || o.soundvolume || o.data || o.scale || o.record ||
+                 o.play || o.timedemo);
     EXPECT_EQ(r.out + r.err, "");
 }
 
@@ -56,6 +57,9 @@ TEST(Options, EachOptionSetsItsOwnField) {
         {{"--record=run.dvr"}, [](const toptions& o) { EXPECT_EQ(o.record, "run.dvr"); EXPECT_FALSE(o.play || o.timedemo); }},
         {{"--play", "my run.dvr"}, [](const toptions& o) { EXPECT_EQ(o.play, "my run.dvr"); EXPECT_FALSE(o.record || o.timedemo); }},
         {{"--timedemo=/tmp/a.dvr"}, [](const toptions& o) { EXPECT_EQ(o.timedemo, "/tmp/a.dvr"); EXPECT_FALSE(o.record || o.play); }},
+        {{"--scale=integer"}, [](const toptions& o) { EXPECT_EQ(o.scale, tscale::integer); }},
+        {{"--scale", "pixel"}, [](const toptions& o) { EXPECT_EQ(o.scale, tscale::pixel); }},
+        {{"--scale=pixel", "--scale=sharp"}, [](const toptions& o) { EXPECT_EQ(o.scale, tscale::sharp); }},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.args.front());
@@ -73,7 +77,7 @@ TEST(Options, HelpAndVersionPrintToStandardOutputAndEndWithZero) {
     EXPECT_EQ(help.err, "");
     for (const char* name : {"Usage: dorvel", "--window", "--fullscreen", "--vsync=on|off", "--no-music",
                              "--no-sound", "--music-volume=0..100", "--sound-volume=0..100", "--data=DIR",
-                             "--record=FILE", "--play=FILE", "--timedemo=FILE", "F12"})
+                             "--record=FILE", "--play=FILE", "--timedemo=FILE", "F12", "--scale=sharp|pixel|integer"})
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
 
     // --help wins over the other options on the line: nothing starts.
@@ -107,6 +111,9 @@ TEST(Options, MistakesPrintWhatIsWrongAndTheUsageOnStandardErrorAndEndWithTwo) {
         {"--record=a.dvr", "--play=b.dvr"},
         {"--play=a.dvr", "--timedemo=a.dvr"},
         {"--timedemo=a.dvr", "--record=b.dvr"},
+        {"--scale=huge"},
+        {"--scale"},
+        {"--scale=Integer"},
     };
     for (const auto& args : rows) {
         SCOPED_TRACE(args.front());

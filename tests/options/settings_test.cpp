@@ -90,7 +90,7 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaultsAndWritesNothing) {
 TEST_F(SettingsTest, ReadsEveryKeyAndSkipsKeysItDoesNotKnow) {
     writeini("; a comment\n# another\n"
              "display = window\nvsync=off\nmusic = no\nsound = ON\n"
-             "music-volume = 0\nsound-volume=42\ndata = /opt/dorvel data\n"
+             "music-volume = 0\nsound-volume=42\ndata = /opt/dorvel data\nscale = Integer\n"
              "colour-scheme = blue\n\n"
              "[from-a-later-version]\ndisplay = fullscreen\n");
     tsettings s;
@@ -103,6 +103,7 @@ TEST_F(SettingsTest, ReadsEveryKeyAndSkipsKeysItDoesNotKnow) {
     EXPECT_EQ(s.musicvolume, 0);
     EXPECT_EQ(s.soundvolume, 42);
     EXPECT_EQ(s.data, "/opt/dorvel data");
+    EXPECT_EQ(s.scale, tscale::integer);
 
     // An empty file is a valid file of defaults.
     writeini("");
@@ -129,6 +130,7 @@ TEST_F(SettingsTest, WhatIsWrittenReadsBackTheSame) {
     s.musicvolume = 1;
     s.soundvolume = 99;
     s.data = "/srv/dorvel";
+    s.scale = tscale::pixel;
     s.keys = {{"jump", "Space, Left Ctrl"}, {"leave", "Q"}};
     std::string why;
     ASSERT_TRUE(writesettings(file.string(), s, why)) << why;
@@ -151,6 +153,7 @@ TEST_F(SettingsTest, EachBadLineIsToldOnceWithItsNumberAndEveryGoodLineApplies) 
         {"music-volume = 101\nsound-volume = -3\nsound-volume = 5x\nmusic-volume = 7\n", {1, 2, 3},
          [](tsettings& s) { s.musicvolume = 7; }},
         {"sound = on\nvsync = maybe\n", {2}, [](tsettings&) {}},
+        {"scale = pixel\nscale = huge\nscale = 2x\n", {2, 3}, [](tsettings& s) { s.scale = tscale::pixel; }},
         {std::string("display = window\n\0\0\0garbage\nsound = off\n", 40), {2},
          [](tsettings& s) { s.fullscreen = false, s.sound = false; }},
         {"= window\ndata = /srv/dorvel\n", {1}, [](tsettings& s) { s.data = "/srv/dorvel"; }},
@@ -395,6 +398,7 @@ TEST_F(SettingsTest, TheCommandLineWinsOverTheFileOptionByOption) {
     file.music = false;
     file.musicvolume = 10;
     file.data = "/from/file";
+    file.scale = tscale::integer;
 
     EXPECT_EQ(withoptions(file, toptions{}), file);
 
@@ -411,6 +415,9 @@ TEST_F(SettingsTest, TheCommandLineWinsOverTheFileOptionByOption) {
     EXPECT_EQ(s.musicvolume, 10);
     EXPECT_EQ(s.soundvolume, 0);
     EXPECT_EQ(s.data, "/from/command/line");
+    EXPECT_EQ(s.scale, tscale::integer);  // from the file
+    o.scale = tscale::sharp;
+    EXPECT_EQ(withoptions(file, o).scale, tscale::sharp);
 }
 
 } // namespace

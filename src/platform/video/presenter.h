@@ -32,6 +32,8 @@ public:
     virtual std::vector<uint32_t> readback(int32_t& w, int32_t& h) = 0;
     // Whether presents wait for the display's vertical blank; returns whether they now do.
     virtual bool setvsync(bool on) = 0;
+    // How the frame fills the output from the next draw on.
+    virtual void setscale(ScaleMode mode) = 0;
 };
 
 } // namespace plat::video

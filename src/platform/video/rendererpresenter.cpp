@@ -75,12 +75,13 @@ void RendererPresenter::draw(const FrameView& frame, const PaletteEntries& palet
     }
     int32_t ow = 0, oh = 0, sdlh = 0;
     outputsize(ow, oh, sdlh);
-    const Viewport vp = fitviewport(ow, oh, width_, height_);
+    const Viewport vp = scaledviewport(mode_, ow, oh, width_, height_);
     SDL_Texture* source = stream_.get();
     // A whole-number scale is a plain copy; any other goes through a nearest-neighbour integer
     // enlargement and a smooth final step on the smooth path, so every frame pixel covers an even area.
+    // The pixel mode asks for the plain nearest stretch on any path.
     const bool whole = vp.w % width_ == 0 && vp.h % height_ == 0 && vp.w / width_ == vp.h / height_;
-    if (!whole && smooth_ && targets_) {
+    if (!whole && smooth_ && targets_ && mode_ != ScaleMode::pixel) {
         const int32_t k = std::clamp((vp.w + width_ - 1) / width_, 1, maxprescale);
         if (k != prescale_ || !prescaled_) {
             prescaled_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width_ * k, height_ * k));

@@ -36,6 +36,7 @@ public:
     void outputsize(int32_t& w, int32_t& h) override;
     std::vector<uint32_t> readback(int32_t& w, int32_t& h) override;
     bool setvsync(bool on) override;
+    void setscale(ScaleMode mode) override { mode_ = mode; }
 
 private:
     explicit RendererPresenter(Window* window) : window_(window) {}
@@ -54,6 +55,7 @@ private:
     int32_t prescale_ = 0;
     int32_t width_ = 0, height_ = 0;
     bool accelerated_ = false, targets_ = false, smooth_ = false, vsync_ = false;
+    ScaleMode mode_ = ScaleMode::sharp;
     std::string glrenderer_;
     ColourTable colours_;
     uint64_t paletteid_ = ~uint64_t{0};

@@ -140,21 +140,32 @@ std::vector<Tap> axistaps(int32_t from, int32_t to) {
     return taps;
 }
 
-void EvenScaler::setup(int32_t framew, int32_t frameh, int32_t outw, int32_t outh) {
-    if (framew == framew_ && frameh == frameh_ && outw == outw_ && outh == outh_)
+std::vector<Tap> nearesttaps(int32_t from, int32_t to) {
+    std::vector<Tap> taps(static_cast<size_t>(std::max(to, 0)));
+    if (from <= 0)
+        return taps;
+    for (int32_t i = 0; i < to; ++i)
+        taps[static_cast<size_t>(i)].src = static_cast<int32_t>((2 * int64_t{i} + 1) * from / (2 * int64_t{to}));
+    return taps;
+}
+
+void EvenScaler::setup(int32_t framew, int32_t frameh, int32_t outw, int32_t outh, Sampling sampling) {
+    if (framew == framew_ && frameh == frameh_ && outw == outw_ && outh == outh_ && sampling == sampling_)
         return;
     framew_ = framew;
     frameh_ = frameh;
     outw_ = outw;
     outh_ = outh;
-    rows_ = axistaps(frameh, outh);
+    sampling_ = sampling;
+    const auto taps = sampling == Sampling::nearest ? nearesttaps : axistaps;
+    rows_ = taps(frameh, outh);
     const size_t n = static_cast<size_t>(std::max(framew, 0));
     std::vector<int32_t> repeat(n, 0);
     std::vector<bool> blends(n, false);
     weight_.assign(n, 0);
     longestrun_ = 0;
     anyblend_ = false;
-    for (const Tap& t : axistaps(framew, outw)) {
+    for (const Tap& t : taps(framew, outw)) {
         const size_t k = static_cast<size_t>(t.src);
         if (t.weight == 0) {
             ++repeat[k];

@@ -22,11 +22,17 @@ struct Tap {
 // pixel averages the frame over its own extent; shrinking (a window smaller than the frame), it takes
 // the frame pixel at its centre.
 std::vector<Tap> axistaps(int32_t from, int32_t to);
+// The taps of a plain nearest-neighbour stretch: each output pixel takes the frame pixel under its
+// centre, and nothing blends.
+std::vector<Tap> nearesttaps(int32_t from, int32_t to);
+
+// How output pixels take their colours from the frame: even pixels, or the nearest frame pixel.
+enum class Sampling { even, nearest };
 
 class EvenScaler {
 public:
     // A frame of framew × frameh shown as outw × outh output pixels.
-    void setup(int32_t framew, int32_t frameh, int32_t outw, int32_t outh);
+    void setup(int32_t framew, int32_t frameh, int32_t outw, int32_t outh, Sampling sampling = Sampling::even);
     int32_t outwidth() const { return outw_; }
     int32_t outheight() const { return outh_; }
     // Scales the frame (rows `framepitch` bytes apart) looked up through `colours` into the output
@@ -37,6 +43,7 @@ private:
     const uint32_t* widerow(const uint8_t* frame, size_t framepitch, const ColourTable& colours, int32_t row);
 
     int32_t framew_ = 0, frameh_ = 0, outw_ = 0, outh_ = 0;
+    Sampling sampling_ = Sampling::even;
     std::vector<Tap> rows_;
     // Across a row, per frame pixel: the first output pixel that shows it alone, the one that blends
     // it with the next (or the next one's first where none does), and the blend's weight.

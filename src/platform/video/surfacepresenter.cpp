@@ -55,7 +55,9 @@ SDL_Surface* SurfacePresenter::surface() {
     int32_t w = 0, h = 0, pw = 0, ph = 0;
     windowsizes(window_, w, h, pw, ph);
     const int32_t ow = std::min(s->w, pw > 0 ? pw : s->w), oh = std::min(s->h, ph > 0 ? ph : s->h);
-    if (s != known_ || s->w != knownw_ || s->h != knownh_ || ow != outw_ || oh != outh_ || exposed_) {
+    // A new scaling mode moves the picture: what the old one drew outside it becomes bars.
+    if (s != known_ || s->w != knownw_ || s->h != knownh_ || ow != outw_ || oh != outh_ || exposed_ ||
+        mode_ != paintedmode_) {
         PixelLayout layout;
         if (!layoutof(s->format, layout))
             return nullptr;
@@ -67,6 +69,7 @@ SDL_Surface* SurfacePresenter::surface() {
         outw_ = ow;
         outh_ = oh;
         exposed_ = false;
+        paintedmode_ = mode_;
         wholewindow_ = true;
     }
     return s;
@@ -80,10 +83,12 @@ void SurfacePresenter::draw(const FrameView& frame, const PaletteEntries& palett
         colours_.set(palette);
         paletteid_ = paletteid;
     }
-    viewport_ = fitviewport(outw_, outh_, frame.width, frame.height);
+    viewport_ = scaledviewport(mode_, outw_, outh_, frame.width, frame.height);
     if (viewport_.w <= 0 || viewport_.h <= 0)
         return;
-    scaler_.setup(frame.width, frame.height, viewport_.w, viewport_.h);
+    // A whole multiple (the integer mode's) is a plain copy either way.
+    scaler_.setup(frame.width, frame.height, viewport_.w, viewport_.h,
+                  mode_ == ScaleMode::pixel ? Sampling::nearest : Sampling::even);
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
         return;
     auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(viewport_.y) * s->pitch + static_cast<size_t>(viewport_.x) * 4;

@@ -30,6 +30,7 @@ public:
     void outputsize(int32_t& w, int32_t& h) override;
     std::vector<uint32_t> readback(int32_t& w, int32_t& h) override;
     bool setvsync(bool) override { return false; }  // window surfaces have none: the timer paces
+    void setscale(ScaleMode mode) override { mode_ = mode; }
 
 private:
     explicit SurfacePresenter(Window* window) : window_(window) {}
@@ -43,6 +44,8 @@ private:
     int32_t knownw_ = 0, knownh_ = 0;
     int32_t outw_ = 0, outh_ = 0;   // the part of it the window really shows
     Viewport viewport_;
+    ScaleMode mode_ = ScaleMode::sharp;
+    ScaleMode paintedmode_ = ScaleMode::sharp;  // the mode the bars were painted for
     bool wholewindow_ = true;  // the next show updates the bars too
     bool exposed_ = false;     // set from the event watch
     ColourTable colours_;

@@ -27,6 +27,7 @@ bool freerun = false;
 bool forcedsmooth = false;
 bool forcedtiming = false;
 bool wantvsync = true;
+ScaleMode scale = ScaleMode::sharp;
 std::optional<PresentPath> forcedpath;
 std::string reportedgl;
 std::function<void()> presenthook;
@@ -84,6 +85,7 @@ private:
     bool pending() const { return haveframe_ && (frameid_ != shownframe_ || paletteid_ != shownpalette_); }
     bool userenderer(PresentPath path);
     FrameView view() const { return FrameView{frame_.data(), width_, height_, static_cast<size_t>(width_)}; }
+    void draw();
     void setpalette(const PaletteEntries& palette);
     void show();
     void showat(int64_t slot);
@@ -209,6 +211,13 @@ void Video::setpalette(const PaletteEntries& palette) {
     ++paletteid_;
 }
 
+// Draws the frame in force in the palette in force, in the scaling mode in force (which any
+// presenter, however new, takes from here).
+void Video::draw() {
+    presenter_->setscale(scale);
+    presenter_->draw(view(), palette_, paletteid_);
+}
+
 // Draws and shows the frame in force in the palette in force, and logs it.
 void Video::show() {
     const uint64_t begin = clock().now();
@@ -218,7 +227,7 @@ void Video::show() {
         presenter_->outputsize(ow, oh);
         chooser_.beforepresent(ow, oh, Task::anyrunning());
     }
-    presenter_->draw(view(), palette_, paletteid_);
+    draw();
     presenter_->show();
     if (presenthook)
         presenthook();
@@ -344,14 +353,14 @@ void Video::windowtoframe(int32_t wx, int32_t wy, int32_t& fx, int32_t& fy) {
         ow = pw;
         oh = ph;
     }
-    windowpointtoframe(ww, wh, ow, oh, width_, height_, wx, wy, fx, fy);
+    windowpointtoframe(ww, wh, ow, oh, width_, height_, wx, wy, fx, fy, scale);
 }
 
 std::vector<uint32_t> Video::readscreen(int32_t& w, int32_t& h) {
     w = h = 0;
     if (!haveframe_)
         return {};
-    presenter_->draw(view(), palette_, paletteid_);  // the frame in force at the window's present size
+    draw();  // the frame in force at the window's present size
     return presenter_->readback(w, h);
 }
 
@@ -445,6 +454,10 @@ void forcepresentpath(std::optional<PresentPath> path) {
     if (current)
         current->force(path);
 }
+
+void setscalemode(ScaleMode mode) { scale = mode; }
+
+ScaleMode scalemode() { return scale; }
 
 void setsmoothscaling(bool on) { forcedsmooth = on; }
 

@@ -22,6 +22,20 @@ Viewport fitviewport(int32_t outw, int32_t outh, int32_t framew, int32_t frameh)
     return v;
 }
 
+Viewport scaledviewport(ScaleMode mode, int32_t outw, int32_t outh, int32_t framew, int32_t frameh) {
+    if (mode != ScaleMode::integer || framew <= 0 || frameh <= 0)
+        return fitviewport(outw, outh, framew, frameh);
+    const int32_t k = std::min(outw / framew, outh / frameh);
+    if (k < 1)  // smaller than the frame: no whole multiple fits
+        return fitviewport(outw, outh, framew, frameh);
+    Viewport v;
+    v.w = framew * k;
+    v.h = frameh * k;
+    v.x = (outw - v.w) / 2;
+    v.y = (outh - v.h) / 2;
+    return v;
+}
+
 void outputtoframe(const Viewport& v, int32_t framew, int32_t frameh, int32_t ox, int32_t oy, int32_t& fx,
                    int32_t& fy) {
     if (v.w <= 0 || v.h <= 0) {
@@ -37,7 +51,7 @@ void outputtoframe(const Viewport& v, int32_t framew, int32_t frameh, int32_t ox
 }
 
 void windowpointtoframe(int32_t winw, int32_t winh, int32_t outw, int32_t outh, int32_t framew, int32_t frameh,
-                        int32_t wx, int32_t wy, int32_t& fx, int32_t& fy) {
+                        int32_t wx, int32_t wy, int32_t& fx, int32_t& fy, ScaleMode mode) {
     int64_t ox = wx, oy = wy;
     if (winw > 0 && winh > 0 && outw > 0 && outh > 0) {
         // The centre of the window pixel, in drawable pixels.
@@ -45,7 +59,7 @@ void windowpointtoframe(int32_t winw, int32_t winh, int32_t outw, int32_t outh, 
         oy = (int64_t{wy} * 2 + 1) * outh / (int64_t{winh} * 2);
     }
     const auto clamp32 = [](int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); };
-    outputtoframe(fitviewport(outw, outh, framew, frameh), framew, frameh, clamp32(ox), clamp32(oy), fx, fy);
+    outputtoframe(scaledviewport(mode, outw, outh, framew, frameh), framew, frameh, clamp32(ox), clamp32(oy), fx, fy);
 }
 
 } // namespace plat
