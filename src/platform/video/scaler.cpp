@@ -228,10 +228,15 @@ void EvenScaler::scale(const uint8_t* frame, size_t framepitch, const ColourTabl
                        size_t outpitch) {
     if (outw_ <= 0 || outh_ <= 0 || framew_ <= 0 || frameh_ <= 0)
         return;
+    auto* dst = reinterpret_cast<uint8_t*>(out);
+    if (outw_ == framew_ && outh_ == frameh_) {  // a window of the frame's own size: lookup alone
+        for (int32_t y = 0; y < outh_; ++y, dst += outpitch)
+            colours.convertrow(frame + static_cast<size_t>(y) * framepitch, reinterpret_cast<uint32_t*>(dst), framew_);
+        return;
+    }
     // The stretched rows are the frame's of this call, in these colours.
     widesrc_[0] = widesrc_[1] = -1;
     const size_t rowbytes = static_cast<size_t>(outw_) * 4;
-    auto* dst = reinterpret_cast<uint8_t*>(out);
     for (int32_t y = 0; y < outh_; ++y, dst += outpitch) {
         const Tap& t = rows_[static_cast<size_t>(y)];
         const uint32_t* a = widerow(frame, framepitch, colours, t.src);
