@@ -308,15 +308,16 @@ struct LevelFrame {
     }
 };
 
-// Our even-pixel scaling of an 8-bit frame, palette lookup included, into a 32-bit picture of
-// outw × outh: what the window-surface path does every frame.
-void BM_Scale_Even(benchmark::State& state) {
+// Our scaling of an 8-bit frame, palette lookup included, into a 32-bit picture of outw × outh: what
+// the window-surface path does every frame, with even pixels (the default look) or the pixel mode's
+// nearest stretch.
+void scaleframes(benchmark::State& state, plat::video::Sampling sampling) {
     const auto outw = static_cast<int32_t>(state.range(0)), outh = static_cast<int32_t>(state.range(1));
     const std::vector<uint8_t> frame = scenerypixels(framew, frameh);
     plat::video::ColourTable colours;
     colours.set(benchpalette());
     plat::video::EvenScaler scaler;
-    scaler.setup(framew, frameh, outw, outh);
+    scaler.setup(framew, frameh, outw, outh, sampling);
     std::vector<uint32_t> out(static_cast<size_t>(outw) * outh);
     for (auto _ : state) {
         scaler.scale(frame.data(), framew, colours, out.data(), static_cast<size_t>(outw) * 4);
@@ -325,6 +326,8 @@ void BM_Scale_Even(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(outw) + "x" + std::to_string(outh));
 }
+
+void BM_Scale_Even(benchmark::State& state) { scaleframes(state, plat::video::Sampling::even); }
 
 // SDL's own CPU stretch of the same sizes, nearest neighbour, from a frame already in 32-bit colour:
 // the anchor leaves out the palette lookup that ours includes.
@@ -346,23 +349,7 @@ void BM_Scale_SdlNearest(benchmark::State& state) {
     state.SetLabel(std::to_string(outw) + "x" + std::to_string(outh));
 }
 
-// The pixel mode's plain nearest stretch on the window-surface path, palette lookup included: the
-// same scaler with nearest sampling, against SDL's stretch of the same sizes.
-void BM_Scale_Nearest(benchmark::State& state) {
-    const auto outw = static_cast<int32_t>(state.range(0)), outh = static_cast<int32_t>(state.range(1));
-    const std::vector<uint8_t> frame = scenerypixels(framew, frameh);
-    plat::video::ColourTable colours;
-    colours.set(benchpalette());
-    plat::video::EvenScaler scaler;
-    scaler.setup(framew, frameh, outw, outh, plat::video::Sampling::nearest);
-    std::vector<uint32_t> out(static_cast<size_t>(outw) * outh);
-    for (auto _ : state) {
-        scaler.scale(frame.data(), framew, colours, out.data(), static_cast<size_t>(outw) * 4);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(std::to_string(outw) + "x" + std::to_string(outh));
-}
+void BM_Scale_Nearest(benchmark::State& state) { scaleframes(state, plat::video::Sampling::nearest); }
 
 BENCHMARK(BM_Scale_Even)->Args({1440, 1080})->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scale_SdlNearest)->Args({1440, 1080})->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMicrosecond);

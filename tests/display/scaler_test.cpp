@@ -33,6 +33,17 @@ struct Picture {
             rgb[i] = uint32_t{e.red} << 16 | uint32_t{e.green} << 8 | e.blue;
         }
     }
+    // Its palette as output pixels of the layout given (0x00RRGGBB unless told otherwise).
+    plat::video::ColourTable colours(const plat::video::PixelLayout& layout = {16, 8, 0, 0}) const {
+        plat::video::ColourTable table;
+        table.setlayout(layout);
+        table.set(palette);
+        return table;
+    }
+};
+
+struct Size {
+    int32_t w, h;
 };
 
 TEST(Scaler, AxisTapsBlendOnlyWhereAnEdgeFallsInsideAnOutputPixel) {
@@ -51,13 +62,8 @@ TEST(Scaler, AxisTapsBlendOnlyWhereAnEdgeFallsInsideAnOutputPixel) {
 // past four (longer runs) and smaller than the frame.
 TEST(Scaler, EveryOutputShowsTheFrameWithEvenPixels) {
     const Picture pic;
-    plat::video::ColourTable colours;
-    colours.setlayout({16, 8, 0, 0});
-    colours.set(pic.palette);
+    const plat::video::ColourTable colours = pic.colours();
     plat::video::EvenScaler scaler;
-    struct Size {
-        int32_t w, h;
-    };
     for (const Size s : {Size{1920, 1080}, Size{1280, 960}, Size{1024, 768}, Size{641, 481}, Size{1000, 400},
                          Size{500, 900}, Size{3200, 2400}, Size{3000, 2250}, Size{320, 240}, Size{640, 480}}) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
@@ -81,13 +87,8 @@ TEST(Scaler, EveryOutputShowsTheFrameWithEvenPixels) {
 // pixels when asked.
 TEST(Scaler, NearestSamplingTakesTheFramePixelUnderEachOutputPixel) {
     const Picture pic;
-    plat::video::ColourTable colours;
-    colours.setlayout({16, 8, 0, 0});
-    colours.set(pic.palette);
+    const plat::video::ColourTable colours = pic.colours();
     plat::video::EvenScaler scaler;
-    struct Size {
-        int32_t w, h;
-    };
     for (const Size s : {Size{1000, 750}, Size{3000, 2250}, Size{1280, 960}, Size{641, 481}, Size{500, 375},
                          Size{640, 480}, Size{1440, 1080}}) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
@@ -114,9 +115,7 @@ TEST(Scaler, NearestSamplingTakesTheFramePixelUnderEachOutputPixel) {
 // The channel order of the output is the surface's: the same picture in BGR comes out swapped.
 TEST(Scaler, OutputsInAnyChannelOrder) {
     const Picture pic;
-    plat::video::ColourTable colours;
-    colours.setlayout({0, 8, 16, 0xFF000000u});
-    colours.set(pic.palette);
+    const plat::video::ColourTable colours = pic.colours({0, 8, 16, 0xFF000000u});
     plat::video::EvenScaler scaler;
     scaler.setup(640, 480, 1440, 1080);
     std::vector<uint32_t> out(1440 * 1080);

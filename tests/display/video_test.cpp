@@ -38,6 +38,17 @@ tpalette ramp() {
 
 uint32_t rgb(const plat::PaletteEntry& e) { return uint32_t{e.red} << 16 | uint32_t{e.green} << 8 | e.blue; }
 
+// The mouse on the picture's first and last window pixels lands on the frame's corners.
+void expectcornersmap(const plat::Viewport& v) {
+    int32_t fx = -1, fy = -1;
+    plat::windowtoframe(v.x, v.y, fx, fy);
+    EXPECT_EQ(fx, 0);
+    EXPECT_EQ(fy, 0);
+    plat::windowtoframe(v.x + v.w - 1, v.y + v.h - 1, fx, fy);
+    EXPECT_EQ(fx, 639);
+    EXPECT_EQ(fy, 479);
+}
+
 class Display : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -393,13 +404,7 @@ TEST_F(Display, WindowsOfAnyShapeLetterboxTheWholePicture) {
         if (vp.y > 0) {
             EXPECT_EQ(px(w / 2, vp.y - 1), 0u);
         }
-        int32_t fx = -1, fy = -1;
-        plat::windowtoframe(vp.x, vp.y, fx, fy);
-        EXPECT_EQ(fx, 0);
-        EXPECT_EQ(fy, 0);
-        plat::windowtoframe(vp.x + vp.w - 1, vp.y + vp.h - 1, fx, fy);
-        EXPECT_EQ(fx, 639);
-        EXPECT_EQ(fy, 479);
+        expectcornersmap(vp);
     }
     plat::togglefullscreen();  // and back: the desktop's size, the whole picture again
     int32_t w = 0, h = 0;
@@ -485,13 +490,7 @@ TEST_F(Display, EachScalingModeShowsTheFrameItsWayAndTheMouseFollows) {
             if (mode != ScaleMode::sharp) {  // sharp blends at the edges: not one frame pixel's colour there
                 EXPECT_TRUE(clickslandondrawn(screen, w, v, why)) << why;
             }
-            int32_t fx = -1, fy = -1;
-            plat::windowtoframe(v.x, v.y, fx, fy);
-            EXPECT_EQ(fx, 0);
-            EXPECT_EQ(fy, 0);
-            plat::windowtoframe(v.x + v.w - 1, v.y + v.h - 1, fx, fy);
-            EXPECT_EQ(fx, 639);
-            EXPECT_EQ(fy, 479);
+            expectcornersmap(v);
         }
     }
 }
