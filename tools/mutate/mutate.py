@@ -79,7 +79,8 @@ def synctree(repo, tree):
 
 
 def testprograms(build, regex):
-    """The build targets whose executables hold the tests that `regex` selects."""
+    """The build targets whose executables hold the tests that `regex` selects: the test's own program,
+    or for a test run by a script of the source tree, the programs of the build it is handed."""
     code, out = run(["ctest", "--test-dir", build, "-N", "-R", regex, "--show-only=json-v1"])
     if code != 0:
         return None, []
@@ -87,9 +88,10 @@ def testprograms(build, regex):
     targets, names = set(), []
     for t in data.get("tests", []):
         names.append(t["name"])
-        cmd = t.get("command") or []
-        if cmd:
-            targets.add(os.path.basename(cmd[0]))
+        for arg in t.get("command") or []:
+            path = os.path.realpath(arg) if os.path.isabs(arg) else ""
+            if path.startswith(os.path.realpath(build) + os.sep) and os.path.isfile(path) and os.access(path, os.X_OK):
+                targets.add(os.path.basename(path))
     return sorted(targets), names
 
 
