@@ -73,8 +73,8 @@ void RendererPresenter::draw(const FrameView& frame, const PaletteEntries& palet
                                 std::min(width_, frame.width));
         SDL_UnlockTexture(stream_.get());
     }
-    int32_t ow = 0, oh = 0, sdlh = 0;
-    outputsize(ow, oh, sdlh);
+    measure();
+    const int32_t ow = outw_, oh = outh_, sdlh = sdlh_;
     const Viewport vp = scaledviewport(mode_, ow, oh, width_, height_);
     SDL_Texture* source = stream_.get();
     // A whole-number scale is a plain copy; any other goes through a nearest-neighbour integer
@@ -111,21 +111,25 @@ void RendererPresenter::draw(const FrameView& frame, const PaletteEntries& palet
 
 // SDL's own idea of the output's size can be wrong on X11 (a full-screen request that no window
 // manager granted): the picture follows what the X server says the window is.
-void RendererPresenter::outputsize(int32_t& w, int32_t& h, int32_t& sdlh) {
+void RendererPresenter::measure() {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     int32_t ww = 0, wh = 0, pw = 0, ph = 0;
-    windowsizes(window_, ww, wh, pw, ph);
-    w = pw > 0 ? std::min(pw, ow) : ow;
-    h = ph > 0 ? std::min(ph, oh) : oh;
-    sdlh = oh;
+    windowsizes(window_, ww, wh, pw, ph);  // a round trip to the X server: once a frame
+    outw_ = pw > 0 ? std::min(pw, ow) : ow;
+    outh_ = ph > 0 ? std::min(ph, oh) : oh;
+    sdlh_ = oh;
+    measured_ = true;
 }
 
 void RendererPresenter::show() { SDL_RenderPresent(renderer_); }
 
+// The size the last frame was drawn for (a change shows from the next draw on).
 void RendererPresenter::outputsize(int32_t& w, int32_t& h) {
-    int32_t sdlh = 0;
-    outputsize(w, h, sdlh);
+    if (!measured_)
+        measure();
+    w = outw_;
+    h = outh_;
 }
 
 std::vector<uint32_t> RendererPresenter::readback(int32_t& w, int32_t& h) {

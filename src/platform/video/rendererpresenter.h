@@ -40,8 +40,8 @@ public:
 
 private:
     explicit RendererPresenter(Window* window) : window_(window) {}
-    // The output as the window shows it, and the height SDL believes it has.
-    void outputsize(int32_t& w, int32_t& h, int32_t& sdlh);
+    // Asks for the output's size as the window shows it, and the height SDL believes it has.
+    void measure();
 
     struct TextureDeleter {
         void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
@@ -53,6 +53,8 @@ private:
     TexturePtr stream_;                 // the frame in 32-bit colour, frame-sized
     TexturePtr prescaled_;              // nearest-neighbour integer enlargement (render target)
     int32_t prescale_ = 0;
+    int32_t outw_ = 0, outh_ = 0, sdlh_ = 0;  // measured for the last draw
+    bool measured_ = false;
     int32_t width_ = 0, height_ = 0;
     bool accelerated_ = false, targets_ = false, smooth_ = false, vsync_ = false;
     ScaleMode mode_ = ScaleMode::sharp;
