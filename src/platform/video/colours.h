@@ -25,7 +25,6 @@ public:
     void setlayout(const PixelLayout& layout);
     const PaletteEntries& palette() const { return palette_; }
     const PixelLayout& layout() const { return layout_; }
-    uint32_t operator[](uint8_t index) const { return lut_[index]; }
     const uint32_t* lut() const { return lut_.data(); }
     // A 0x00RRGGBB pixel of the output layout back in plain RGB (readback of what was drawn).
     uint32_t torgb(uint32_t pixel) const;

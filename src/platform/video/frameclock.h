@@ -27,7 +27,6 @@ public:
     bool stalled(uint64_t now) const;
     void restart(uint64_t now);
     uint64_t slottime(int64_t j) const { return anchor_ + static_cast<uint64_t>(j) * microseconds / framerate; }
-    int64_t last() const { return last_; }
     // The slot for a new game frame, or -1 when the frame is too late for it and is left out (the slot
     // counts as used). On vertical blanks a frame is late once its slot's blank has gone by; on the
     // timer, once a whole slot has.
