@@ -99,7 +99,7 @@ void readpcx_640x480(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         f.archive->findfile("title.pcx");
-        pcxpicture picture = readpcx(*f.archive);
+        tpcxpicture picture = readpcx(*f.archive);
         benchmark::DoNotOptimize(picture.pixels[0]);
     }
 }

@@ -21,10 +21,10 @@
 #include "display/blit.h"
 #include "display/display.h"
 #include "display/palette.h"
-#include "platform/video.h"
 #include "platform/video/colours.h"
 #include "platform/video/scaler.h"
-#include "platform/window.h"
+#include "platform/video/videotesting.h"
+#include "platform/video/window.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ BENCHMARK(BM_Frame_SdlRle);
 plat::Window* benchwindow() {
     static plat::Window* w = [] {
         plat::sdlstart();
-        return plat::createwindow("display bench", false);
+        return plat::createwindow("display bench", false, 640, 480);
     }();
     return w;
 }
@@ -278,7 +278,7 @@ public:
 plat::Window* fullwindow() {
     static plat::Window* w = [] {
         plat::sdlstart();
-        return plat::createwindow("display bench", true);
+        return plat::createwindow("display bench", true, 640, 480);
     }();
     return w;
 }
@@ -316,7 +316,7 @@ void scaleframes(benchmark::State& state, plat::video::Sampling sampling) {
     const std::vector<uint8_t> frame = scenerypixels(framew, frameh);
     plat::video::ColourTable colours;
     colours.set(benchpalette());
-    plat::video::EvenScaler scaler;
+    plat::video::Scaler scaler;
     scaler.setup(framew, frameh, outw, outh, sampling);
     std::vector<uint32_t> out(static_cast<size_t>(outw) * outh);
     for (auto _ : state) {

@@ -12,8 +12,8 @@
 
 #include "gameassets.h"
 #include "harness.h"
-#include "platform/screenshot.h"
-#include "platform/video.h"
+#include "platform/video/screenshot.h"
+#include "platform/video/video.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "archive/stuff.h"
 #include "common/writers.h"
-#include "platform/audio.h"
-#include "platform/limiter.h"
-#include "platform/midi.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/limiter.h"
+#include "platform/audio/midi.h"
 #include "sound/sound.h"
 
 namespace {

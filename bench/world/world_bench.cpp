@@ -20,8 +20,8 @@
 #include "display/blit.h"
 #include "display/display.h"
 #include "display/palette.h"
-#include "platform/video.h"
-#include "platform/window.h"
+#include "platform/video/videotesting.h"
+#include "platform/video/window.h"
 #include "shell/gamedata.h"
 #include "world/level.h"
 #include "world/objects.h"
@@ -131,7 +131,7 @@ void loadslots() {
 plat::Window* benchwindow() {
     static plat::Window* w = [] {
         plat::sdlstart();
-        return plat::createwindow("world bench", false);
+        return plat::createwindow("world bench", false, 640, 480);
     }();
     return w;
 }

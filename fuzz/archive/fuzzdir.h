@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 namespace fuzzsupport {
 

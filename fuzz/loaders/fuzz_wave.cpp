@@ -8,7 +8,7 @@
 #include "archive/stuff.h"
 #include "common/writers.h"
 #include "fuzzdir.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "sound/sound.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "archive/stuff.h"
 #include "common/writers.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ namespace {
 
 // Copies the top-left part of the picture that fits both `columns` × `rows` and the surface itself.
 // A missing surface or a refused lock copies nothing.
-void copyrows(TSprite& sprite, const pcxpicture& picture, int32_t columns, int32_t rows) {
+void copyrows(TSprite& sprite, const tpcxpicture& picture, int32_t columns, int32_t rows) {
     plat::Surface* surface = sprite.surface.get();
     if (!surface)
         return;
@@ -34,7 +34,7 @@ void copyrows(TSprite& sprite, const pcxpicture& picture, int32_t columns, int32
 void tStuff::loadpcx(TSprite& sprite, const std::string& name, bool systemmemory) {
     if (!findfile(name))
         return;
-    const pcxpicture picture = readpcx(*this);
+    const tpcxpicture picture = readpcx(*this);
 
     createsprite(sprite, picture.width, picture.height, systemmemory);
     // The source of a kind 4 surface: what the refill of a lost surface decodes again.
@@ -54,6 +54,6 @@ void tStuff::loadpcxinto(TSprite& sprite, const std::string& name) {
         return;  // no lookup at all, so nothing reaches "output.txt"
     if (!findfile(name))
         return;
-    const pcxpicture picture = readpcx(*this);
+    const tpcxpicture picture = readpcx(*this);
     copyrows(sprite, picture, sprite.width, sprite.height);
 }

@@ -13,7 +13,7 @@ int16_t le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); 
 
 // A reusable buffer. Kept between calls up to `keepbytes` beyond what the current call needs, so a
 // single huge picture does not pin its memory for the rest of the program.
-class scratch {
+class tscratch {
 public:
     uint8_t* get(size_t n) {
         if (n > capacity || capacity - n > keepbytes) {
@@ -30,12 +30,12 @@ private:
     size_t capacity = 0;
 };
 
-thread_local scratch memberbytes;
-thread_local scratch decoded;
+thread_local tscratch memberbytes;
+thread_local tscratch decoded;
 
 } // namespace
 
-pcxpicture readpcx(tStuff& archive) {
+tpcxpicture readpcx(tStuff& archive) {
     archive.checkmember();
     if (archive.membersize < pcxminimumsize)
         throw plat::InOutError(archive.archivename + ": picture member shorter than its header and palette");
@@ -59,5 +59,5 @@ pcxpicture readpcx(tStuff& archive) {
     uint8_t* pixels = decoded.get(static_cast<size_t>(count));
     std::fill_n(pixels, count, uint8_t{0});  // what the packed data does not reach stays colour 0
     unpackpcx(bytes, packed, pixels, count);
-    return pcxpicture{width, height, pixels, bytes + packed};
+    return tpcxpicture{width, height, pixels, bytes + packed};
 }

@@ -13,7 +13,7 @@ constexpr int64_t pcxmaximumpixels = int64_t{4096} * 4096;
 // A decoded picture. The bytes live in per-thread scratch buffers that the next readpcx on the same
 // thread reuses: loading pictures one after another then costs no fresh memory (and no page faults)
 // per picture. Buffers far larger than the picture being read are given back first.
-struct pcxpicture {
+struct tpcxpicture {
     int32_t width = 0;
     int32_t height = 0;
     const uint8_t* pixels = nullptr;   // width × height colour indices, rows top to bottom
@@ -23,4 +23,4 @@ struct pcxpicture {
 // Reads and decodes the archive's current member. A member lying outside the file, shorter than a
 // header plus a palette, or whose size comes out empty or larger than 4096 × 4096 pixels is corrupt:
 // plat::InOutError is thrown before anything is allocated.
-pcxpicture readpcx(tStuff& archive);
+tpcxpicture readpcx(tStuff& archive);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 struct TSprite;
 struct soundrec;

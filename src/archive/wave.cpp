@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "archive/stuff.h"
-#include "platform/audio.h"
-#include "platform/file.h"
+#include "platform/audio/audio.h"
+#include "platform/core/file.h"
 #include "sound/sound.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "display/blit.h"
 #include "display/palette.h"
 #include "display/pixels.h"
-#include "platform/exitprocs.h"
-#include "platform/video.h"
+#include "platform/core/exitprocs.h"
+#include "platform/video/video.h"
 
 TSprite primary;
 TSprite backbuffer;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/surface.h"
+#include "platform/core/surface.h"
 
 namespace plat {
 struct Window;

@@ -6,8 +6,8 @@
 
 #include "archive/unpackpcx.h"
 #include "display/blit.h"
-#include "platform/file.h"
-#include "platform/video.h"
+#include "platform/core/file.h"
+#include "platform/video/video.h"
 
 tpalette palette{};
 tpalette shownpalette{};

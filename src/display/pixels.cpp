@@ -10,18 +10,18 @@ drawlineproc drawline = drawline8;
 namespace {
 
 // A locked surface for the span of one routine; `bits` is null when the lock failed.
-class Locked {
+class tlocked {
 public:
-    explicit Locked(TSprite& sprite) : surface_(sprite.surface.get()) {
+    explicit tlocked(TSprite& sprite) : surface_(sprite.surface.get()) {
         if (surface_ && surface_->Lock(bits_, pitch_) != plat::Result::ok)
             bits_ = nullptr;
     }
-    ~Locked() {
+    ~tlocked() {
         if (bits_)
             surface_->Unlock();
     }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
+    tlocked(const tlocked&) = delete;
+    tlocked& operator=(const tlocked&) = delete;
 
     // Address of pixel (x, y) of `size` bytes, or null when it is not wholly inside the surface.
     uint8_t* at(int32_t x, int32_t y, int32_t size) const {
@@ -36,7 +36,7 @@ private:
     int32_t pitch_ = 0;
 };
 
-void put(const Locked& l, int32_t x, int32_t y, uint16_t colour, int32_t size) {
+void put(const tlocked& l, int32_t x, int32_t y, uint16_t colour, int32_t size) {
     if (uint8_t* p = l.at(x, y, size)) {
         if (size == 1)
             *p = static_cast<uint8_t>(colour);
@@ -65,7 +65,7 @@ void drawlinesized(TSprite& sprite, int32_t x1, int32_t y1, int32_t x2, int32_t 
     // Drawn only when wholly inside, with the top row and left column excluded; no clipping.
     if (!(y1 > 0 && y2 < sprite.height && min(x1, x2) > 0 && max(x1, x2) < sprite.width))
         return;
-    Locked l(sprite);
+    tlocked l(sprite);
     int32_t x = x1, y = y1;
     int64_t e = 0;
     if (adx >= dy) {
@@ -106,25 +106,25 @@ void selectdepth(int32_t depth) {
 }
 
 void putpixel8(TSprite& sprite, int32_t x, int32_t y, uint16_t colour) {
-    Locked l(sprite);
+    tlocked l(sprite);
     put(l, x, y, colour, 1);
 }
 
 void putpixel16(TSprite& sprite, int32_t x, int32_t y, uint16_t colour) {
     if (x < 0 || x >= sprite.width || y < 0 || y >= sprite.height)
         return;
-    Locked l(sprite);
+    tlocked l(sprite);
     put(l, x, y, colour, 2);
 }
 
 uint16_t getpixel8(TSprite& sprite, int32_t x, int32_t y) {
-    Locked l(sprite);
+    tlocked l(sprite);
     const uint8_t* p = l.at(x, y, 1);
     return p ? *p : 0;
 }
 
 uint16_t getpixel16(TSprite& sprite, int32_t x, int32_t y) {
-    Locked l(sprite);
+    tlocked l(sprite);
     const uint8_t* p = l.at(x, y, 2);
     uint16_t v = 0;
     if (p)

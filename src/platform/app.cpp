@@ -4,19 +4,19 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/events.h"
-#include "platform/gamepad.h"
-#include "platform/keyboard.h"
-#include "platform/screenshot.h"
-#include "platform/sdlwindow.h"
-#include "platform/video.h"
+#include "platform/input/gamepad.h"
+#include "platform/input/keyboard.h"
+#include "platform/video/screenshot.h"
+#include "platform/video/sdlwindow.h"
+#include "platform/video/video.h"
 
 namespace plat {
 namespace {
 
-constexpr const char* apptitle = "Dorvel";
 
 // The event type that carries a media-player notification to the loop.
 Uint32 medianotifytype() {
@@ -30,10 +30,22 @@ std::function<void(const std::string&)>& messagehook() {
 }
 
 Window* mainwindow = nullptr;  // the window of the live main form, parent of message boxes
+const Form* mainform = nullptr;  // the live main form, whose caption titles message boxes
 bool cursorshown = true;
 bool focused = true;           // the window is taken to have the focus until told otherwise
 bool minimised = false;
 uint32_t buttonsheld = 0;      // mouse buttons held, as ShiftState bits
+
+// A point of the window in frame coordinates; before the display is open, the window's point kept
+// within the frame.
+void pointtoframe(const Form& form, int32_t wx, int32_t wy, int32_t& fx, int32_t& fy) {
+    if (videoisopen()) {
+        windowtoframe(wx, wy, fx, fy);
+        return;
+    }
+    fx = std::clamp(wx, 0, std::max(form.framewidth() - 1, 0));
+    fy = std::clamp(wy, 0, std::max(form.frameheight() - 1, 0));
+}
 
 ShiftState shiftofmods(Uint16 mod) {
     ShiftState s = 0;
@@ -98,10 +110,13 @@ void postmedianotify() {
     SDL_PushEvent(&e);
 }
 
-Form::Form(const std::string& caption) {
+Form::Form(const std::string& caption, int32_t framew, int32_t frameh)
+    : caption_(caption), framew_(framew), frameh_(frameh) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-        window_ = createwindow(caption, true);
+        window_ = createwindow(caption, true, framew, frameh);
     mainwindow = window_;
+    mainform = this;
+    setpadframe(framew, frameh);
     focused = true;
     minimised = false;
     buttonsheld = 0;
@@ -110,6 +125,8 @@ Form::Form(const std::string& caption) {
 Form::~Form() {
     if (mainwindow == window_)
         mainwindow = nullptr;
+    if (mainform == this)
+        mainform = nullptr;
     destroywindow(window_);
 }
 
@@ -252,7 +269,7 @@ void Application::dispatch(Form& form, const void* event) {
         else
             buttonsheld &= ~bit;
         int32_t fx = 0, fy = 0;
-        windowtoframe(e.button.x, e.button.y, fx, fy);
+        pointtoframe(form, e.button.x, e.button.y, fx, fy);
         ShiftState shift = shiftofmods(SDL_GetModState()) | buttonsheld;
         if (e.type == SDL_MOUSEBUTTONDOWN)
             form.FormMouseDown(button, shift, fx, fy);
@@ -262,7 +279,7 @@ void Application::dispatch(Form& form, const void* event) {
     }
     case SDL_MOUSEMOTION: {
         int32_t fx = 0, fy = 0;
-        windowtoframe(e.motion.x, e.motion.y, fx, fy);
+        pointtoframe(form, e.motion.x, e.motion.y, fx, fy);
         gamepadpointer(fx, fy);
         form.FormMouseMove(shiftofmods(SDL_GetModState()) | buttonsheld, fx, fy);
         return;
@@ -284,7 +301,8 @@ void messagebox(const std::string& text) {
     bool shown = false;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && !headless()) {
         SDL_Window* parent = mainwindow != nullptr ? mainwindow->sdl : nullptr;
-        shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, apptitle, text.c_str(), parent) == 0;
+        const char* title = mainform != nullptr ? mainform->Caption().c_str() : "";
+        shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text.c_str(), parent) == 0;
     }
     if (!shown)
         std::fprintf(stderr, "%s\n", text.c_str());

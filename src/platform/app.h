@@ -6,38 +6,24 @@
 #include <functional>
 #include <string>
 
+#include "platform/input/handlers.h"
+
 namespace plat {
 
 struct Window;
 
-// Modifier keys and mouse buttons held during an event, as a set of bits.
-using ShiftState = uint32_t;
-constexpr ShiftState ssShift = 0x01;
-constexpr ShiftState ssAlt = 0x02;
-constexpr ShiftState ssCtrl = 0x04;
-constexpr ShiftState ssLeft = 0x08;
-constexpr ShiftState ssRight = 0x10;
-constexpr ShiftState ssMiddle = 0x20;
-
-enum class MouseButton { left, right, middle, extra1, extra2 };
-
-// The main form: one borderless full-screen window whose events reach the virtual handlers below.
-// Key codes are Windows virtual-key codes, characters are 8-bit, mouse positions are in the
-// coordinates of the 640 × 480 frame.
-class Form {
+// The main form: one borderless full-screen window whose events reach its input handlers and the
+// virtual handlers below.
+class Form : public InputHandlers {
 public:
-    explicit Form(const std::string& caption);
+    // A window titled `caption` for frames of framew × frameh; mouse positions reach the handlers in
+    // frame coordinates.
+    Form(const std::string& caption, int32_t framew, int32_t frameh);
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
     virtual void FormCreate() {}
-    virtual void FormKeyDown(uint16_t& /*key*/, ShiftState /*shift*/) {}
-    virtual void FormKeyUp(uint16_t& /*key*/, ShiftState /*shift*/) {}
-    virtual void FormKeyPress(char& /*key*/) {}
-    virtual void FormMouseDown(MouseButton /*button*/, ShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
-    virtual void FormMouseUp(MouseButton /*button*/, ShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
-    virtual void FormMouseMove(ShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
     virtual void MediaPlayerNotify() {}
 
     // Whether an idle pass would run anything. While false the loop sleeps until the next event
@@ -48,11 +34,17 @@ public:
     bool Active() const;
     // The SDL-backed window; null when no video driver could be started.
     Window* Handle() const { return window_; }
+    const std::string& Caption() const { return caption_; }
+    int32_t framewidth() const { return framew_; }
+    int32_t frameheight() const { return frameh_; }
     // Closing the main form ends the message loop once the current handler has returned.
     void Close();
 
 private:
     Window* window_ = nullptr;
+    std::string caption_;
+    int32_t framew_ = 0;
+    int32_t frameh_ = 0;
 };
 
 // What one pass of the message loop did.

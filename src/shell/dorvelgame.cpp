@@ -10,14 +10,14 @@
 #include "display/blit.h"
 #include "display/display.h"
 #include "display/palette.h"
-#include "platform/audio.h"
-#include "platform/exitprocs.h"
-#include "platform/gamepad.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
-#include "platform/video.h"
-#include "platform/window.h"
+#include "platform/audio/audio.h"
+#include "platform/core/exitprocs.h"
+#include "platform/core/random.h"
+#include "platform/input/gamepad.h"
+#include "platform/video/video.h"
+#include "platform/video/window.h"
 #include "shell/gamedata.h"
+#include "shell/keybindings.h"
 #include "shell/replay.h"
 #include "shell/screens.h"
 #include "sound/music.h"
@@ -39,6 +39,8 @@ constexpr uint16_t keyenter = 13;
 constexpr uint16_t keyesc = 27;
 constexpr size_t typedlength = 6;
 constexpr uint8_t normalcooperation = 0;  // index of the normal cooperative level
+constexpr int32_t screenwidth = 640;      // the display mode every frame is drawn in
+constexpr int32_t screenheight = 480;
 
 // Stops the program from start-up: the loop ends, the exit routines run and the exit code is 0.
 void stopprogram() {
@@ -48,7 +50,7 @@ void stopprogram() {
 
 } // namespace
 
-TDorvelWindow::TDorvelWindow() : plat::Form("Dorvel") {
+TDorvelWindow::TDorvelWindow() : plat::Form("Dorvel", screenwidth, screenheight) {
     DorvelWindow = this;
     windowinput = this;
 }
@@ -151,7 +153,7 @@ void startup() {
     plat::showsystemcursor(false);
     // The display: 640 × 480, 8 bits, one back buffer, full screen.
     plat::Window* window = DorvelWindow != nullptr ? DorvelWindow->Handle() : nullptr;
-    if (window == nullptr || !initdisplay(window, 640, 480, 8, 1, true)) {
+    if (window == nullptr || !initdisplay(window, screenwidth, screenheight, 8, 1, true)) {
         state = nullptr;
         plat::messagebox(msgnodisplay);
         stopprogram();
@@ -193,7 +195,7 @@ void applysettings(const tsettings& s) {
     setarchivefolder(s.data);
     // The keys go where SDL keys become the game's virtual keys: the screens and the world ask for
     // their keys as ever. A binding the game cannot take is told here, once.
-    for (const std::string& line : plat::setkeybindings(s.keys))
+    for (const std::string& line : setkeybindings(s.keys))
         std::fprintf(stderr, "dorvel: keys: %s\n", line.c_str());
 }
 

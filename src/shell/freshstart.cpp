@@ -6,7 +6,7 @@
 #include "display/display.h"
 #include "display/palette.h"
 #include "platform/app.h"
-#include "platform/gamepad.h"
+#include "platform/input/gamepad.h"
 #include "shell/dorvelgame.h"
 #include "shell/gamedata.h"
 #include "sound/sound.h"

@@ -1,8 +1,8 @@
 // Key polling: `keys`, the one TKey, and the input module's start-up and release.
 #include "shell/input.h"
 
-#include "platform/exitprocs.h"
-#include "platform/keyboard.h"
+#include "platform/core/exitprocs.h"
+#include "platform/input/keyboard.h"
 
 TKey* keys = nullptr;
 tinputfields* windowinput = nullptr;

@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "display/palette.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
-#include "platform/video.h"
+#include "platform/core/random.h"
+#include "platform/input/keyboard.h"
+#include "platform/video/video.h"
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
 #include "shell/options.h"
@@ -24,10 +24,10 @@
 namespace replay {
 namespace {
 
-struct fileclose {
+struct tfileclose {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-using tfile = std::unique_ptr<std::FILE, fileclose>;
+using tfile = std::unique_ptr<std::FILE, tfileclose>;
 
 enum class tmode { none, record, play };
 

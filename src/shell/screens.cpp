@@ -8,7 +8,7 @@
 #include "display/blit.h"
 #include "display/display.h"
 #include "display/palette.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
 #include "sound/sound.h"

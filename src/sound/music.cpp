@@ -6,11 +6,11 @@
 #include <string>
 
 #include "archive/stuff.h"
+#include "platform/audio/midi.h"
+#include "platform/core/file.h"
+#include "platform/core/task.h"
 #include "platform/events.h"
-#include "platform/file.h"
-#include "platform/midi.h"
-#include "platform/task.h"
-#include "platform/window.h"
+#include "platform/video/window.h"
 
 namespace {
 

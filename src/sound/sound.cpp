@@ -6,8 +6,8 @@
 
 #include "archive/stuff.h"
 #include "display/display.h"
-#include "platform/audio.h"
-#include "platform/exitprocs.h"
+#include "platform/audio/audio.h"
+#include "platform/core/exitprocs.h"
 
 bool soundok = false;
 std::unique_ptr<tsoundlist> sounds;

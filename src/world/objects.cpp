@@ -31,7 +31,7 @@ tobjlist::~tobjlist() { clear(); }
 void tobjlist::addfirst(std::unique_ptr<tobj> o) {
     if (!o)
         return;
-    auto* n = new objnode;
+    auto* n = new tobjnode;
     n->next = head;
     o->node = n;
     n->obj = std::move(o);
@@ -45,7 +45,7 @@ void tobjlist::addfirst(std::unique_ptr<tobj> o) {
 void tobjlist::addlast(std::unique_ptr<tobj> o) {
     if (!o)
         return;
-    auto* n = new objnode;
+    auto* n = new tobjnode;
     n->prev = tail;
     o->node = n;
     n->obj = std::move(o);
@@ -56,7 +56,7 @@ void tobjlist::addlast(std::unique_ptr<tobj> o) {
         head = n;
 }
 
-void tobjlist::remove(objnode* n) {
+void tobjlist::remove(tobjnode* n) {
     if (!n)
         return;
     if (n->prev)
@@ -94,12 +94,12 @@ void tobjlist::markdead(tobj* o) {
 void tobjlist::calcall() {
     // The successor is read only after calc returns: objects put in front meanwhile are not visited,
     // and nothing is freed during a pass.
-    for (objnode* n = head; n; n = n->next)
+    for (tobjnode* n = head; n; n = n->next)
         n->obj->calc();
 }
 
 void tobjlist::drawall() {
-    for (objnode* n = head; n; n = n->next)
+    for (tobjnode* n = head; n; n = n->next)
         n->obj->draw();
 }
 
@@ -113,10 +113,10 @@ void tobjlist::purge() {
 
 void tobjlist::clear() {
     purge();
-    objnode* n = head;
+    tobjnode* n = head;
     head = tail = current = nullptr;
     while (n) {
-        objnode* next = n->next;
+        tobjnode* next = n->next;
         delete n;
         n = next;
     }
@@ -124,7 +124,7 @@ void tobjlist::clear() {
 
 int32_t tobjlist::count() const {
     int32_t c = 0;
-    for (const objnode* n = head; n; n = n->next)
+    for (const tobjnode* n = head; n; n = n->next)
         ++c;
     return c;
 }

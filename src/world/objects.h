@@ -6,10 +6,10 @@
 
 class tobj;
 
-struct objnode {
+struct tobjnode {
     std::unique_ptr<tobj> obj;  // the list's node owns its object
-    objnode* prev = nullptr;
-    objnode* next = nullptr;
+    tobjnode* prev = nullptr;
+    tobjnode* next = nullptr;
 };
 
 class tobj {
@@ -25,7 +25,7 @@ public:
     virtual void setpos(int32_t nx, int32_t ny);
     virtual void moveby(int32_t dx, int32_t dy);
 
-    objnode* node = nullptr;
+    tobjnode* node = nullptr;
     int32_t x = 0;
     int32_t y = 0;
     int32_t boxw = 0;
@@ -50,7 +50,7 @@ public:
     void addfirst(std::unique_ptr<tobj> o);
     void addlast(std::unique_ptr<tobj> o);
     void add(std::unique_ptr<tobj> o) { (this->*addop)(std::move(o)); }
-    void remove(objnode* n);
+    void remove(tobjnode* n);
     tobj* firstobj();
     tobj* nextobj();
     void markdead(tobj* o);
@@ -63,9 +63,9 @@ public:
     int32_t count() const;
     int32_t deadcount() const;
 
-    objnode* head = nullptr;
-    objnode* tail = nullptr;
-    objnode* current = nullptr;
+    tobjnode* head = nullptr;
+    tobjnode* tail = nullptr;
+    tobjnode* current = nullptr;
 
 private:
     struct deadnode {

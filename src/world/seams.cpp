@@ -1,7 +1,7 @@
 // Default hooks of the world: the shell's key poll, the platform's generator and the effect cache.
 #include "world/seams.h"
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "shell/input.h"
 #include "sound/sound.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/writers.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 namespace archivetest {
 

@@ -21,9 +21,9 @@
 #include "audiogen/render.h"
 #include "audiogen/tunes.h"
 #include "common/writers.h"
-#include "platform/audio.h"
-#include "platform/limiter.h"
-#include "platform/midi.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/limiter.h"
+#include "platform/audio/midi.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/exitprocs.h"
-#include "platform/file.h"
+#include "platform/core/exitprocs.h"
+#include "platform/core/file.h"
 
 namespace fs = std::filesystem;
 

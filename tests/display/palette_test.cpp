@@ -6,7 +6,7 @@
 
 #include "common/writers.h"
 #include "display/palette.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 #include "spritehelpers.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "display/palette.h"
 #include "gameassets.h"
 #include "harness.h"
-#include "platform/video.h"
+#include "platform/video/videotesting.h"
 #include "shell/dorvelgame.h"
 #include "shell/screens.h"
 

@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "display/palette.h"
-#include "platform/task.h"
-#include "platform/video.h"
-#include "platform/window.h"
+#include "platform/core/task.h"
+#include "platform/video/videotesting.h"
+#include "platform/video/window.h"
 #include "spritehelpers.h"
 
 namespace {
@@ -30,7 +30,7 @@ plat::Window* testwindow() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (!plat::sdlstart())
             return static_cast<plat::Window*>(nullptr);
-        return plat::createwindow("present test", true);
+        return plat::createwindow("present test", true, 640, 480);
     }();
     return window;
 }

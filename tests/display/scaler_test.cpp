@@ -63,7 +63,7 @@ TEST(Scaler, AxisTapsBlendOnlyWhereAnEdgeFallsInsideAnOutputPixel) {
 TEST(Scaler, EveryOutputShowsTheFrameWithEvenPixels) {
     const Picture pic;
     const plat::video::ColourTable colours = pic.colours();
-    plat::video::EvenScaler scaler;
+    plat::video::Scaler scaler;
     for (const Size s : {Size{1920, 1080}, Size{1280, 960}, Size{1024, 768}, Size{641, 481}, Size{1000, 400},
                          Size{500, 900}, Size{3200, 2400}, Size{3000, 2250}, Size{320, 240}, Size{640, 480}}) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
@@ -88,7 +88,7 @@ TEST(Scaler, EveryOutputShowsTheFrameWithEvenPixels) {
 TEST(Scaler, NearestSamplingTakesTheFramePixelUnderEachOutputPixel) {
     const Picture pic;
     const plat::video::ColourTable colours = pic.colours();
-    plat::video::EvenScaler scaler;
+    plat::video::Scaler scaler;
     for (const Size s : {Size{1000, 750}, Size{3000, 2250}, Size{1280, 960}, Size{641, 481}, Size{500, 375},
                          Size{640, 480}, Size{1440, 1080}}) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
@@ -116,7 +116,7 @@ TEST(Scaler, NearestSamplingTakesTheFramePixelUnderEachOutputPixel) {
 TEST(Scaler, OutputsInAnyChannelOrder) {
     const Picture pic;
     const plat::video::ColourTable colours = pic.colours({0, 8, 16, 0xFF000000u});
-    plat::video::EvenScaler scaler;
+    plat::video::Scaler scaler;
     scaler.setup(640, 480, 1440, 1080);
     std::vector<uint32_t> out(1440 * 1080);
     scaler.scale(pic.pixels.data(), 640, colours, out.data(), 1440 * 4);

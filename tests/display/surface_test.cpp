@@ -1,5 +1,5 @@
 // Tests of the surface layer: pitch, key modes at both depths, refused rectangles, loss, flips, palettes.
-#include "platform/surface.h"
+#include "platform/core/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "display/palette.h"
-#include "display/pixels.h"
-#include "platform/exitprocs.h"
-#include "platform/sdlwindow.h"
-#include "platform/video.h"
-#include "platform/window.h"
 #include "../harness/evenpixels.h"
 #include "../harness/nearestpixels.h"
+#include "display/palette.h"
+#include "display/pixels.h"
+#include "platform/core/exitprocs.h"
+#include "platform/video/sdlwindow.h"
+#include "platform/video/videotesting.h"
+#include "platform/video/window.h"
 #include "spritehelpers.h"
 
 namespace {
@@ -24,7 +24,7 @@ plat::Window* testwindow() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (!plat::sdlstart())
             return static_cast<plat::Window*>(nullptr);
-        return plat::createwindow("display test", true);
+        return plat::createwindow("display test", true, 640, 480);
     }();
     return window;
 }

@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 
-#include "harness.h"
 #include "gameassets.h"
-#include "platform/gamepad.h"
-#include "virtualpad.h"
+#include "harness.h"
+#include "platform/input/gamepad.h"
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
 #include "shell/screens.h"
+#include "virtualpad.h"
 #include "world/level.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/video/video.h"
 
 namespace evenpixels {
 

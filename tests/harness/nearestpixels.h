@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/video/video.h"
 
 namespace nearestpixels {
 

@@ -1,7 +1,7 @@
 // The effects volume as the mix hears it, through SDL's disk audio driver.
 #include <memory>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "soundtest.h"
 
 namespace {

@@ -12,16 +12,16 @@
 
 #include "platform/app.h"
 #include "platform/events.h"
-#include "platform/keyboard.h"
-#include "platform/sdlwindow.h"
-#include "platform/video.h"
+#include "platform/input/keyboard.h"
+#include "platform/video/sdlwindow.h"
+#include "platform/video/video.h"
 
 namespace {
 
 // Records every handler call as a line of text, in order.
 class RecordingForm : public plat::Form {
 public:
-    RecordingForm() : plat::Form("Dorvel") {}
+    RecordingForm() : plat::Form("Dorvel", 640, 480) {}
     void FormKeyDown(uint16_t& key, plat::ShiftState shift) override { log.push_back("down " + std::to_string(key) + shiftname(shift)); }
     void FormKeyUp(uint16_t& key, plat::ShiftState shift) override { log.push_back("up " + std::to_string(key) + shiftname(shift)); }
     void FormKeyPress(char& key) override { log.push_back("press " + std::to_string(static_cast<uint8_t>(key))); }

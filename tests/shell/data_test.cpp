@@ -10,7 +10,7 @@
 #include "display/display.h"
 #include "display/palette.h"
 #include "gameassets.h"
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 #include "shell/gamedata.h"
 #include "shell/input.h"
 

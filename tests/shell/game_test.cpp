@@ -17,7 +17,7 @@
 #include "display/palette.h"
 #include "gameassets.h"
 #include "harness.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
 #include "shell/screens.h"

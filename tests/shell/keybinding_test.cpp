@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
+#include "shell/keybindings.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ void expectkeys(const std::vector<keycase>& cases, bool numlock = true) {
 
 class KeyBindingTest : public ::testing::Test {
 protected:
-    void TearDown() override { plat::setkeybindings({}); }
+    void TearDown() override { setkeybindings({}); }
 };
 
 TEST_F(KeyBindingTest, WithoutBindingsEveryKeyIsWhatItAlwaysWas) {
-    ASSERT_TRUE(plat::setkeybindings({}).empty());
+    ASSERT_TRUE(setkeybindings({}).empty());
     for (SDL_Keycode k : {SDLK_UP, SDLK_LEFT, SDLK_RIGHT, SDLK_DOWN, SDLK_LCTRL, SDLK_RCTRL, SDLK_ESCAPE, SDLK_RETURN,
                           SDLK_KP_ENTER, SDLK_SPACE, SDLK_q, SDLK_KP_4, SDLK_KP_8, SDLK_LALT})
         for (bool numlock : {true, false})
@@ -41,7 +42,7 @@ TEST_F(KeyBindingTest, WithoutBindingsEveryKeyIsWhatItAlwaysWas) {
 
 TEST_F(KeyBindingTest, BoundKeysGiveTheActionsCodeAndItsOldKeysGiveNone) {
     const tbindings b = {{"jump", "Space, w"}, {"leave", "Q"}, {"confirm", "Keypad Enter"}, {"fire", "F"}};
-    ASSERT_TRUE(plat::setkeybindings(b).empty());
+    ASSERT_TRUE(setkeybindings(b).empty());
     expectkeys({
         {SDLK_SPACE, 38}, {SDLK_w, 38},     // jump, names in any case
         {SDLK_UP, 0},     {SDLK_LCTRL, 0},  {SDLK_RCTRL, 0},  // no longer jump
@@ -54,7 +55,7 @@ TEST_F(KeyBindingTest, BoundKeysGiveTheActionsCodeAndItsOldKeysGiveNone) {
     expectkeys({{SDLK_KP_4, 37}, {SDLK_KP_6, 39}, {SDLK_KP_8, 0}}, false);
 
     // Two actions may swap keys; the last line for an action is the one in force.
-    ASSERT_TRUE(plat::setkeybindings({{"left", "A"}, {"left", "Right"}, {"right", "Left"}}).empty());
+    ASSERT_TRUE(setkeybindings({{"left", "A"}, {"left", "Right"}, {"right", "Left"}}).empty());
     expectkeys({{SDLK_LEFT, 39}, {SDLK_RIGHT, 37}, {SDLK_a, 'A'}, {SDLK_UP, 38}});
 }
 
@@ -78,7 +79,7 @@ TEST_F(KeyBindingTest, ABindingThatNamesNoKeyOrClashesIsToldOnceAndKeepsItsDefau
     };
     for (const tcase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bindings));
-        const std::vector<std::string> told = plat::setkeybindings(c.bindings);
+        const std::vector<std::string> told = setkeybindings(c.bindings);
         ASSERT_EQ(told.size(), c.told.size()) << ::testing::PrintToString(told);
         for (std::size_t i = 0; i < told.size(); ++i) {
             EXPECT_EQ(told[i].rfind(c.told[i], 0), 0u) << told[i];
@@ -90,10 +91,10 @@ TEST_F(KeyBindingTest, ABindingThatNamesNoKeyOrClashesIsToldOnceAndKeepsItsDefau
 
 TEST_F(KeyBindingTest, EveryDefaultNamesKeysSdlKnowsAndNoTwoActionsShareOne) {
     tbindings defaults;
-    for (const plat::keyaction& a : plat::keyactions())
+    for (const tkeyaction& a : keyactions())
         defaults.emplace_back(a.name, a.defaults);
     // Bound explicitly to their defaults, every action takes them without a word and keeps its keys.
-    EXPECT_TRUE(plat::setkeybindings(defaults).empty());
+    EXPECT_TRUE(setkeybindings(defaults).empty());
     expectkeys({{SDLK_UP, 38}, {SDLK_LCTRL, 38}, {SDLK_RCTRL, 38}, {SDLK_LEFT, 37}, {SDLK_RIGHT, 39},
                 {SDLK_ESCAPE, 27}, {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}});
 }

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 
 namespace {
 

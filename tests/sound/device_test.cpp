@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "soundtest.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "archive/stuff.h"
 #include "display/display.h"
-#include "platform/audio.h"
-#include "platform/exitprocs.h"
+#include "platform/audio/audio.h"
+#include "platform/core/exitprocs.h"
 #include "sound/sound.h"
 #include "soundtest.h"
 

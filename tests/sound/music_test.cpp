@@ -12,8 +12,8 @@
 
 #include "archive/stuff.h"
 #include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/midi.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/midi.h"
 #include "sound/music.h"
 #include "soundtest.h"
 
@@ -374,7 +374,7 @@ TEST_F(GameMusic, WithoutPlayableMusicOneLineAndNoMusic) {
 // The notification travels through the window's message loop to the form's handler, which plays again.
 class MusicForm : public plat::Form {
 public:
-    MusicForm() : Form("test") {}
+    MusicForm() : Form("test", 640, 480) {}
     void MediaPlayerNotify() override {
         ++notified;
         MediaPlayerNotifyMusic();

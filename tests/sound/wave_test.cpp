@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "archive/stuff.h"
-#include "platform/audio.h"
-#include "platform/file.h"
+#include "platform/audio/audio.h"
+#include "platform/core/file.h"
 #include "sound/sound.h"
 #include "soundtest.h"
 

@@ -15,7 +15,7 @@
 #include "display/display.h"
 #include "gameassets.h"
 #include "harness.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "shell/gamedata.h"
 #include "shell/input.h"
 #include "shell/screens.h"

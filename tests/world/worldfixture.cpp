@@ -6,10 +6,10 @@
 #include <span>
 
 #include "display/blit.h"
-#include "evenpixels.h"
 #include "display/palette.h"
-#include "platform/video.h"
-#include "platform/window.h"
+#include "evenpixels.h"
+#include "platform/video/videotesting.h"
+#include "platform/video/window.h"
 #include "world/level.h"
 #include "world/objects.h"
 #include "world/seams.h"
@@ -109,7 +109,7 @@ box WorldTest::find(uint8_t colour) {
 void WorldTest::opendisplay() {
     static plat::Window* window = [] {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        return plat::sdlstart() ? plat::createwindow("world test", true) : nullptr;
+        return plat::sdlstart() ? plat::createwindow("world test", true, 640, 480) : nullptr;
     }();
     ASSERT_NE(window, nullptr) << "the dummy video driver is not available";
     ASSERT_TRUE(initdisplay(window, 640, 480, 8, 1, true));

@@ -6,7 +6,7 @@
 
 #include "audiogen/loudness.h"
 #include "display/display.h"
-#include "platform/limiter.h"
+#include "platform/audio/limiter.h"
 #include "sound/sound.h"
 
 namespace audiogen::mixcheck {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/audio.h"
-#include "platform/midi.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/midi.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include "archive/pcxmember.h"
 #include "archive/stuff.h"
 #include "common/writers.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 namespace stuffs {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/surface.h"
+#include "platform/core/surface.h"
 
 namespace plat::video {
 

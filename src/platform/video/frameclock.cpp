@@ -1,5 +1,6 @@
 // The presentation clock, real or under test, and the 60-a-second grid of frame slots.
 #include "platform/video/frameclock.h"
+#include "platform/video/videotesting.h"
 
 #include <SDL.h>
 

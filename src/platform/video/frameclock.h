@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/video.h"
+#include "platform/video/videotesting.h"
 
 namespace plat::video {
 

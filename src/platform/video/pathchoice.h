@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/video/videotesting.h"
 
 namespace plat::video {
 

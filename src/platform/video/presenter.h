@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/video/videotesting.h"
 
 namespace plat::video {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/video/frameclock.h"
+#include "platform/video/videotesting.h"
 
 namespace plat {
 

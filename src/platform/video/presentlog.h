@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/video.h"
+#include "platform/video/videotesting.h"
 
 namespace plat::video {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sdlwindow.h"
+#include "platform/video/sdlwindow.h"
 
 namespace plat::video {
 

@@ -9,6 +9,7 @@
 
 #include "platform/video/colours.h"
 #include "platform/video/presenter.h"
+#include "platform/video/videotesting.h"
 
 namespace plat {
 struct Window;

@@ -149,7 +149,7 @@ std::vector<Tap> nearesttaps(int32_t from, int32_t to) {
     return taps;
 }
 
-void EvenScaler::setup(int32_t framew, int32_t frameh, int32_t outw, int32_t outh, Sampling sampling) {
+void Scaler::setup(int32_t framew, int32_t frameh, int32_t outw, int32_t outh, Sampling sampling) {
     if (framew == framew_ && frameh == frameh_ && outw == outw_ && outh == outh_ && sampling == sampling_)
         return;
     framew_ = framew;
@@ -193,7 +193,7 @@ void EvenScaler::setup(int32_t framew, int32_t frameh, int32_t outw, int32_t out
     widesrc_[0] = widesrc_[1] = -1;
 }
 
-const uint32_t* EvenScaler::widerow(const uint8_t* frame, size_t framepitch, const ColourTable& colours, int32_t row) {
+const uint32_t* Scaler::widerow(const uint8_t* frame, size_t framepitch, const ColourTable& colours, int32_t row) {
     for (int s = 0; s < 2; ++s)
         if (widesrc_[s] == row)
             return wide_[s].data();
@@ -224,7 +224,7 @@ const uint32_t* EvenScaler::widerow(const uint8_t* frame, size_t framepitch, con
     return o;
 }
 
-void EvenScaler::scale(const uint8_t* frame, size_t framepitch, const ColourTable& colours, uint32_t* out,
+void Scaler::scale(const uint8_t* frame, size_t framepitch, const ColourTable& colours, uint32_t* out,
                        size_t outpitch) {
     if (outw_ <= 0 || outh_ <= 0 || framew_ <= 0 || frameh_ <= 0)
         return;

@@ -1,6 +1,7 @@
-// Scaling of 8-bit frames into 32-bit output pixels with even pixels: every frame pixel covers the
-// same area, give or take one output pixel, and only the output pixels that straddle the edge
-// between two frame pixels blend them, by how much of each they cover.
+// Scaling of 8-bit frames into 32-bit output pixels, the palette lookup in the same pass. Even pixels:
+// every frame pixel covers the same area, give or take one output pixel, and only the output pixels
+// that straddle the edge between two frame pixels blend them, by how much of each they cover. Or
+// nearest: each output pixel takes the frame pixel under its centre.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,9 @@ std::vector<Tap> nearesttaps(int32_t from, int32_t to);
 // How output pixels take their colours from the frame: even pixels, or the nearest frame pixel.
 enum class Sampling { even, nearest };
 
-class EvenScaler {
+// Scales frames of one size into outputs of one size by either sampling, with the taps worked out
+// once per setup.
+class Scaler {
 public:
     // A frame of framew × frameh shown as outw × outh output pixels.
     void setup(int32_t framew, int32_t frameh, int32_t outw, int32_t outh, Sampling sampling = Sampling::even);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/sdlwindow.h"
+#include "platform/video/sdlwindow.h"
 
 namespace plat::video {
 
@@ -37,8 +37,8 @@ std::unique_ptr<SurfacePresenter> SurfacePresenter::make(Window* window) {
 
 SurfacePresenter::~SurfacePresenter() { SDL_DelEventWatch(onevent, this); }
 
-// Uncovered parts of the window need the bars again; the watch runs on the thread that pumps events,
-// the one that presents.
+// Uncovered parts of the window need the bars again. SDL runs an event watch on whichever thread
+// pushes the event, which need not be the one that presents: the flag is atomic.
 int SurfacePresenter::onevent(void* self, SDL_Event* e) {
     auto* p = static_cast<SurfacePresenter*>(self);
     if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED &&

@@ -5,11 +5,13 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <memory>
 
 #include "platform/video/colours.h"
 #include "platform/video/presenter.h"
 #include "platform/video/scaler.h"
+#include "platform/video/videotesting.h"
 
 namespace plat {
 struct Window;
@@ -47,10 +49,10 @@ private:
     ScaleMode mode_ = ScaleMode::sharp;
     ScaleMode paintedmode_ = ScaleMode::sharp;  // the mode the bars were painted for
     bool wholewindow_ = true;  // the next show updates the bars too
-    bool exposed_ = false;     // set from the event watch
+    std::atomic<bool> exposed_{false};  // set from the event watch
     ColourTable colours_;
     uint64_t paletteid_ = ~uint64_t{0};
-    EvenScaler scaler_;
+    Scaler scaler_;
 };
 
 } // namespace plat::video

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/video.h"
+#include "platform/video/video.h"
 
 namespace plat {
 

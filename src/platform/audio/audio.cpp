@@ -1,5 +1,5 @@
 // The sound device and one-shot sound buffers on SDL2_mixer.
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/limiter.h"
+#include "platform/audio/limiter.h"
 
 namespace plat {
 namespace {

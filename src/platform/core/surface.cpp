@@ -1,5 +1,5 @@
 // Off-screen surfaces and palette objects: bounds-checked blits with colour keys, fills and surface loss.
-#include "platform/surface.h"
+#include "platform/core/surface.h"
 
 #include <algorithm>
 #include <cstring>

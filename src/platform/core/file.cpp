@@ -1,5 +1,5 @@
 // Run-time file services on stdio, with errors turned into InOutError.
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

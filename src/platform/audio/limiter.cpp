@@ -1,5 +1,5 @@
 // The soft peak limiter on the final mix: hold, smooth and release a gain that keeps the sum under the ceiling.
-#include "platform/limiter.h"
+#include "platform/audio/limiter.h"
 
 #include <algorithm>
 #include <cmath>

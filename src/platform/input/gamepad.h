@@ -7,7 +7,7 @@
 
 namespace plat {
 
-class Form;
+class InputHandlers;
 
 // Starts SDL's game-controller subsystem. Pads plugged in now or later arrive as hotplug events;
 // their mappings come from SDL's database, extended by SDL_GAMECONTROLLERCONFIG or
@@ -16,11 +16,11 @@ bool gamepadstart();
 
 // Takes one SDL event: a pad plugged in or out, or a button pressed or let go, handed to the form as
 // the key or mouse event it stands for. False for any other event.
-bool gamepadevent(Form& form, const void* sdlevent);
+bool gamepadevent(InputHandlers& form, const void* sdlevent);
 
 // Once per frame: on the menus the left stick or the D-pad moves the cursor, at full tilt across the
 // width of the screen in 1.5 s (90 frames at the game's 60 frames per second).
-void gamepadframe(Form& form);
+void gamepadframe(InputHandlers& form);
 
 // The mouse moved: the pad's cursor goes on from the pointer's frame position.
 void gamepadpointer(int32_t x, int32_t y);
@@ -39,7 +39,7 @@ int gamepadcount();
 // the top left, driving the cursor, no button held. Pads SDL still has open stay open.
 void resetgamepad();
 
-// Frame positions the cursor covers per frame at full tilt: 640 pixels in 90 frames.
-inline constexpr double padcursorspeed = 640.0 / 90.0;
+// The size of the frame the cursor moves over (its frame coordinates), before the first pad event.
+void setpadframe(int32_t framew, int32_t frameh);
 
 } // namespace plat

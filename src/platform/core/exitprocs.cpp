@@ -1,5 +1,5 @@
 // Exit-routine registry.
-#include "platform/exitprocs.h"
+#include "platform/core/exitprocs.h"
 
 #include <vector>
 

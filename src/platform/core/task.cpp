@@ -1,5 +1,5 @@
 // Work on an SDL thread of its own, waited for by its owner.
-#include "platform/task.h"
+#include "platform/core/task.h"
 
 #include <SDL.h>
 

@@ -2,6 +2,7 @@
 // layer; and the end of the program when the display it lives on goes away.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace plat {
@@ -14,10 +15,11 @@ bool sdlstart();
 // Shuts SDL down after the exit routines have run.
 void sdlstop();
 
-// The main window: caption, borderless, full-screen desktop, black background. Null on failure.
-// While the player's choice is a window (setwindowedstart), it is made as an ordinary window of a
-// whole multiple of 640 × 480 instead, and opening the display leaves it so.
-Window* createwindow(const std::string& caption, bool fullscreen);
+// The main window for frames of framew × frameh: caption, borderless, full-screen desktop, black
+// background. Null on failure. While the player's choice is a window (setwindowedstart), it is made
+// as an ordinary window of a whole multiple of the frame instead, and opening the display leaves it so.
+// The caption also starts the line that says the display has gone.
+Window* createwindow(const std::string& caption, bool fullscreen, int32_t framew, int32_t frameh);
 void setwindowedstart(bool windowed);
 void destroywindow(Window* w);
 

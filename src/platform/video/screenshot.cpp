@@ -1,6 +1,6 @@
 // Screenshots: the frame on screen copied on the window thread, encoded to PNG with libpng on a task
 // thread, written into the pictures folder under a name from the date and time.
-#include "platform/screenshot.h"
+#include "platform/video/screenshot.h"
 
 #include <png.h>
 #include <pwd.h>
@@ -18,8 +18,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/task.h"
-#include "platform/video.h"
+#include "platform/core/task.h"
+#include "platform/video/video.h"
 
 namespace plat {
 namespace {

@@ -1,5 +1,5 @@
 // The MIDI player on SDL2_mixer and FluidSynth, and a reader for a standard MIDI file's length.
-#include "platform/midi.h"
+#include "platform/audio/midi.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -11,8 +11,8 @@
 #include <iterator>
 #include <map>
 
-#include "platform/audio.h"
-#include "platform/file.h"
+#include "platform/audio/audio.h"
+#include "platform/core/file.h"
 
 namespace plat {
 namespace {

@@ -1,5 +1,5 @@
 // Random generator on a 64-bit Mersenne twister.
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 #include <chrono>
 #include <random>

@@ -1,6 +1,6 @@
 // Game controllers on SDL's GameController: hotplug, buttons as the game's keys and clicks, the menu
 // cursor, and the riding keys for key polling.
-#include "platform/gamepad.h"
+#include "platform/input/gamepad.h"
 
 #include <SDL.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/app.h"
+#include "platform/input/handlers.h"
 
 namespace plat {
 namespace {
@@ -23,29 +23,30 @@ constexpr uint8_t vkright = 39;
 
 constexpr int stickdeadzone = 8000;     // of 32767: resting sticks drift inside this
 constexpr int stickpressed = 16384;     // half tilt counts as a held Left or Right in a level
-constexpr int32_t framewidth = 640;
-constexpr int32_t frameheight = 480;
+constexpr double crossingframes = 90;  // full tilt crosses the frame's width in 1.5 s at 60 a second
+int32_t framewidth = 0;  // set by the main form
+int32_t frameheight = 0;
 
-struct closer {
+struct Closer {
     void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
 };
 
-struct pad {
-    std::unique_ptr<SDL_GameController, closer> controller;
+struct Pad {
+    std::unique_ptr<SDL_GameController, Closer> controller;
     SDL_JoystickID id = -1;
 };
 
 // What a button press did, so that letting go undoes exactly that, whatever screen runs by then.
-enum class action { jump, click, enter, escape };
+enum class PadAction { jump, click, enter, escape };
 
-struct press {
+struct Press {
     SDL_JoystickID id;
     uint8_t button;
-    action what;
+    PadAction what;
 };
 
-std::vector<pad> pads;
-std::vector<press> presses;
+std::vector<Pad> pads;
+std::vector<Press> presses;
 bool inlevel = false;
 double cursorx = 0, cursory = 0;
 
@@ -53,7 +54,7 @@ double cursorx = 0, cursory = 0;
 bool running() {
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0)
         return true;
-    for (pad& p : pads)
+    for (Pad& p : pads)
         (void)p.controller.release();
     pads.clear();
     presses.clear();
@@ -62,24 +63,24 @@ bool running() {
 
 int32_t cursorpixel(double v, int32_t size) { return std::clamp(static_cast<int32_t>(v), 0, size - 1); }
 
-void dopress(Form& form, SDL_JoystickID id, uint8_t button) {
-    action what;
+void dopress(InputHandlers& form, SDL_JoystickID id, uint8_t button) {
+    PadAction what;
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: what = inlevel ? action::jump : action::click; break;
+    case SDL_CONTROLLER_BUTTON_A: what = inlevel ? PadAction::jump : PadAction::click; break;
     case SDL_CONTROLLER_BUTTON_B:
-    case SDL_CONTROLLER_BUTTON_BACK: what = action::escape; break;
-    case SDL_CONTROLLER_BUTTON_START: what = action::enter; break;
+    case SDL_CONTROLLER_BUTTON_BACK: what = PadAction::escape; break;
+    case SDL_CONTROLLER_BUTTON_START: what = PadAction::enter; break;
     default: return;
     }
     presses.push_back({id, button, what});
     const int32_t x = cursorpixel(cursorx, framewidth), y = cursorpixel(cursory, frameheight);
     switch (what) {
-    case action::jump: break;  // seen by key polling only
-    case action::click: form.FormMouseDown(MouseButton::left, ssLeft, x, y); break;
-    case action::enter:
-    case action::escape: {
+    case PadAction::jump: break;  // seen by key polling only
+    case PadAction::click: form.FormMouseDown(MouseButton::left, ssLeft, x, y); break;
+    case PadAction::enter:
+    case PadAction::escape: {
         // As the keyboard's key: the key event, then the control character it types.
-        uint16_t key = what == action::enter ? vkenter : vkescape;
+        uint16_t key = what == PadAction::enter ? vkenter : vkescape;
         char c = static_cast<char>(key);
         form.FormKeyDown(key, 0);
         form.FormKeyPress(c);
@@ -88,26 +89,26 @@ void dopress(Form& form, SDL_JoystickID id, uint8_t button) {
     }
 }
 
-void undo(Form& form, const press& p) {
+void undo(InputHandlers& form, const Press& p) {
     switch (p.what) {
-    case action::jump: break;
-    case action::click:
+    case PadAction::jump: break;
+    case PadAction::click:
         form.FormMouseUp(MouseButton::left, 0, cursorpixel(cursorx, framewidth), cursorpixel(cursory, frameheight));
         break;
-    case action::enter:
-    case action::escape: {
-        uint16_t key = p.what == action::enter ? vkenter : vkescape;
+    case PadAction::enter:
+    case PadAction::escape: {
+        uint16_t key = p.what == PadAction::enter ? vkenter : vkescape;
         form.FormKeyUp(key, 0);
         break;
     }
     }
 }
 
-void dorelease(Form& form, SDL_JoystickID id, uint8_t button) {
-    auto it = std::find_if(presses.begin(), presses.end(), [&](const press& p) { return p.id == id && p.button == button; });
+void dorelease(InputHandlers& form, SDL_JoystickID id, uint8_t button) {
+    auto it = std::find_if(presses.begin(), presses.end(), [&](const Press& p) { return p.id == id && p.button == button; });
     if (it == presses.end())
         return;
-    const press p = *it;
+    const Press p = *it;
     presses.erase(it);
     undo(form, p);
 }
@@ -117,30 +118,30 @@ void plugin(int deviceindex) {
     if (c == nullptr)
         return;
     const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-    if (std::any_of(pads.begin(), pads.end(), [id](const pad& p) { return p.id == id; })) {
+    if (std::any_of(pads.begin(), pads.end(), [id](const Pad& p) { return p.id == id; })) {
         SDL_GameControllerClose(c);  // already ours: SDL counted one more reference
         return;
     }
-    pads.push_back({std::unique_ptr<SDL_GameController, closer>(c), id});
+    pads.push_back({std::unique_ptr<SDL_GameController, Closer>(c), id});
 }
 
 // A pad that goes lets go of everything it held, so that no click or key stays down.
-void unplug(Form& form, SDL_JoystickID id) {
+void unplug(InputHandlers& form, SDL_JoystickID id) {
     for (auto it = presses.begin(); it != presses.end();) {
         if (it->id == id) {
-            const press p = *it;
+            const Press p = *it;
             it = presses.erase(it);
             undo(form, p);
         } else {
             ++it;
         }
     }
-    std::erase_if(pads, [id](const pad& p) { return p.id == id; });
+    std::erase_if(pads, [id](const Pad& p) { return p.id == id; });
 }
 
-bool button(const pad& p, SDL_GameControllerButton b) { return SDL_GameControllerGetButton(p.controller.get(), b) != 0; }
+bool button(const Pad& p, SDL_GameControllerButton b) { return SDL_GameControllerGetButton(p.controller.get(), b) != 0; }
 
-int axis(const pad& p, SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(p.controller.get(), a); }
+int axis(const Pad& p, SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(p.controller.get(), a); }
 
 // Tilt of a stick axis beyond the dead zone, −1 … 1.
 double tilt(int v) {
@@ -159,7 +160,12 @@ bool gamepadstart() {
     return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
-bool gamepadevent(Form& form, const void* event) {
+void setpadframe(int32_t framew, int32_t frameh) {
+    framewidth = framew;
+    frameheight = frameh;
+}
+
+bool gamepadevent(InputHandlers& form, const void* event) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(event);
     switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
@@ -182,11 +188,11 @@ bool gamepadevent(Form& form, const void* event) {
     }
 }
 
-void gamepadframe(Form& form) {
+void gamepadframe(InputHandlers& form) {
     if (inlevel || !running())
         return;
     double dx = 0, dy = 0;
-    for (const pad& p : pads) {
+    for (const Pad& p : pads) {
         const int hx = button(p, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) - button(p, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
         const int hy = button(p, SDL_CONTROLLER_BUTTON_DPAD_DOWN) - button(p, SDL_CONTROLLER_BUTTON_DPAD_UP);
         const double sx = tilt(axis(p, SDL_CONTROLLER_AXIS_LEFTX));
@@ -198,15 +204,15 @@ void gamepadframe(Form& form) {
         if (std::abs(py) > std::abs(dy))
             dy = py;
     }
-    if (dx == 0 && dy == 0)
+    if ((dx == 0 && dy == 0) || framewidth <= 0 || frameheight <= 0)
         return;
     const int32_t oldx = cursorpixel(cursorx, framewidth), oldy = cursorpixel(cursory, frameheight);
-    cursorx = std::clamp(cursorx + dx * padcursorspeed, 0.0, framewidth - 1.0);
-    cursory = std::clamp(cursory + dy * padcursorspeed, 0.0, frameheight - 1.0);
+    cursorx = std::clamp(cursorx + dx * (framewidth / crossingframes), 0.0, framewidth - 1.0);
+    cursory = std::clamp(cursory + dy * (framewidth / crossingframes), 0.0, frameheight - 1.0);
     const int32_t x = cursorpixel(cursorx, framewidth), y = cursorpixel(cursory, frameheight);
     if (x == oldx && y == oldy)
         return;
-    const bool clicking = std::any_of(presses.begin(), presses.end(), [](const press& p) { return p.what == action::click; });
+    const bool clicking = std::any_of(presses.begin(), presses.end(), [](const Press& p) { return p.what == PadAction::click; });
     form.FormMouseMove(clicking ? ssLeft : 0, x, y);
 }
 
@@ -221,10 +227,10 @@ bool padholds(uint8_t vk) {
     if (!running())
         return false;
     if (vk == vkcontrol || vk == vkescape) {
-        const action want = vk == vkcontrol ? action::jump : action::escape;
-        return std::any_of(presses.begin(), presses.end(), [want](const press& p) { return p.what == want; });
+        const PadAction want = vk == vkcontrol ? PadAction::jump : PadAction::escape;
+        return std::any_of(presses.begin(), presses.end(), [want](const Press& p) { return p.what == want; });
     }
-    for (const pad& p : pads) {
+    for (const Pad& p : pads) {
         const int x = axis(p, SDL_CONTROLLER_AXIS_LEFTX);
         switch (vk) {
         case vkleft:

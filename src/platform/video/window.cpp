@@ -1,6 +1,6 @@
 // Main window creation on SDL2, and the end of the program when the X server or the Wayland
 // compositor goes away.
-#include "platform/sdlwindow.h"
+#include "platform/video/sdlwindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/screenshot.h"
+#include "platform/video/screenshot.h"
 
 namespace plat {
 namespace {
@@ -27,6 +27,7 @@ std::array<std::atomic<void (*)()>, maxlostprocs> lostprocs{};
 std::atomic<bool> ending{false};
 SDL_Window* lastwindow = nullptr;  // the newest window, asked for its display connection
 bool windowedstart = false;
+std::string caption;  // the main window's, for the line that says the display went
 
 bool isdriver(const char* name) {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -63,8 +64,8 @@ bool fullscreenbyhand() {
     return !wm;
 }
 
-SDL_Rect displaybounds(SDL_Window* sdl) {
-    SDL_Rect bounds{0, 0, 640, 480};
+SDL_Rect displaybounds(SDL_Window* sdl, int32_t framew, int32_t frameh) {
+    SDL_Rect bounds{0, 0, framew, frameh};
     SDL_GetDisplayBounds(std::max(sdl != nullptr ? SDL_GetWindowDisplayIndex(sdl) : 0, 0), &bounds);
     return bounds;
 }
@@ -72,6 +73,16 @@ SDL_Rect displaybounds(SDL_Window* sdl) {
 // Xlib calls this when the connection to the X server breaks, from inside whatever call noticed
 // it. Returning would let Xlib call exit(), whose destructors talk to the dead connection.
 int onxioerror(Display*) { displaylost("the X server closed the connection"); }
+
+// The largest whole multiple of the frame that leaves some of the display's desktop around it.
+int32_t windowedmultiple(int displayindex, int32_t framew, int32_t frameh) {
+    int32_t k = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(displayindex, 0), &usable) == 0)
+        while (framew * (k + 1) <= usable.w * 9 / 10 && frameh * (k + 1) <= usable.h * 9 / 10)
+            ++k;
+    return k;
+}
 
 } // namespace
 
@@ -99,13 +110,13 @@ bool headless() { return isdriver("dummy"); }
 
 void setwindowedstart(bool windowed) { windowedstart = windowed; }
 
-Window* createwindow(const std::string& caption, bool fullscreen) {
+Window* createwindow(const std::string& title, bool fullscreen, int32_t framew, int32_t frameh) {
     const bool windowed = windowedstart || !fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    int32_t x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 640, h = 480;
+    int32_t x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = framew, h = frameh;
     const bool byhand = !windowed && fullscreenbyhand();
     if (byhand) {
-        const SDL_Rect bounds = displaybounds(nullptr);
+        const SDL_Rect bounds = displaybounds(nullptr, framew, frameh);
         flags |= SDL_WINDOW_BORDERLESS;
         x = bounds.x;
         y = bounds.y;
@@ -114,20 +125,17 @@ Window* createwindow(const std::string& caption, bool fullscreen) {
     } else if (!windowed) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     } else {
-        // The largest whole multiple of the frame that leaves some of the desktop around it, as
-        // Alt+Enter makes it.
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            while (w + 640 <= usable.w * 9 / 10 && h + 480 <= usable.h * 9 / 10) {
-                w += 640;
-                h += 480;
-            }
+        // As Alt+Enter makes it.
+        const int32_t k = windowedmultiple(0, framew, frameh);
+        w = framew * k;
+        h = frameh * k;
     }
-    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), x, y, w, h, flags);
+    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (sdl == nullptr)
         return nullptr;
     lastwindow = sdl;
-    return new Window{sdl, !windowed, windowedstart, byhand};
+    caption = title;
+    return new Window{sdl, !windowed, windowedstart, byhand, framew, frameh};
 }
 
 void windowsizes(Window* w, int32_t& winw, int32_t& winh, int32_t& pixw, int32_t& pixh) {
@@ -164,7 +172,7 @@ void setfullscreen(Window* w, bool on, int32_t framew, int32_t frameh) {
             SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
             return;
         }
-        const SDL_Rect bounds = displaybounds(w->sdl);
+        const SDL_Rect bounds = displaybounds(w->sdl, framew, frameh);
         SDL_SetWindowBordered(w->sdl, SDL_FALSE);
         SDL_SetWindowPosition(w->sdl, bounds.x, bounds.y);
         SDL_SetWindowSize(w->sdl, bounds.w, bounds.h);
@@ -175,11 +183,7 @@ void setfullscreen(Window* w, bool on, int32_t framew, int32_t frameh) {
         SDL_SetWindowFullscreen(w->sdl, 0);
     w->byhand = false;
     SDL_SetWindowBordered(w->sdl, SDL_TRUE);
-    int32_t k = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(w->sdl), 0), &usable) == 0)
-        while (framew * (k + 1) <= usable.w * 9 / 10 && frameh * (k + 1) <= usable.h * 9 / 10)
-            ++k;
+    const int32_t k = windowedmultiple(SDL_GetWindowDisplayIndex(w->sdl), framew, frameh);
     SDL_SetWindowSize(w->sdl, framew * k, frameh * k);
     SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
@@ -209,7 +213,7 @@ void displaylost(const char* why) {
     for (auto& slot : lostprocs)
         if (void (*proc)() = slot.load())
             proc();
-    std::fprintf(stderr, "Dorvel: the display has gone (%s); the game ends.\n", why);
+    std::fprintf(stderr, "%s: the display has gone (%s); the game ends.\n", caption.c_str(), why);
     std::fflush(stderr);
     std::_Exit(displaylostcode);
 }
