@@ -18,6 +18,9 @@
 
 namespace {
 
+// Full tilt crosses the 640 pixels of the frame in 1.5 s, 90 frames.
+constexpr double padcursorspeed = 640.0 / 90.0;
+
 using harness::VirtualPad;
 
 class PadGame : public ::testing::Test {
@@ -170,7 +173,7 @@ TEST_F(PadGame, FullTiltCrossesTheScreenInNinetyFramesAndStopsAtTheEdge) {
     EXPECT_EQ(mousey(), 0);
     pad->stick(0, 20384);  // half-way between the dead zone and full tilt
     h.runframes(10);
-    EXPECT_NEAR(mousey(), 10 * plat::padcursorspeed / 2, 2);
+    EXPECT_NEAR(mousey(), 10 * padcursorspeed / 2, 2);
 }
 
 TEST_F(PadGame, UnpluggingThePadMidLevelLeavesTheGameOnTheKeyboard) {
@@ -252,7 +255,7 @@ TEST_F(PadGame, ASecondRunInTheSameProcessStartsWithThePadCursorAtTheTopLeft) {
     again.runframes(1);
     second.release(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     again.runframes(1);
-    EXPECT_EQ(again.window().mousex, static_cast<int32_t>(plat::padcursorspeed));
+    EXPECT_EQ(again.window().mousex, static_cast<int32_t>(padcursorspeed));
     EXPECT_EQ(again.window().mousey, 0);
 }
 
