@@ -39,7 +39,7 @@ const tPlayer* player() {
 
 std::vector<ghost> obstacles() {
     std::vector<ghost> out;
-    for (objnode* n = objects->head; n; n = n->next) {
+    for (tobjnode* n = objects->head; n; n = n->next) {
         tobj* o = n->obj.get();
         ghost g{o->x, o->y, o->boxw, o->boxh, o->harmful, o->squashable};
         if (auto* t = dynamic_cast<tTrash*>(o)) {

@@ -304,7 +304,7 @@ TEST_P(WorldGameTest, EveryFrameShowsTheRiderAndTheObstaclesOverTheWorld) {
             bool hidden;
         };
         std::vector<rect> rects;
-        for (objnode* n = objects->head; n; n = n->next) {
+        for (tobjnode* n = objects->head; n; n = n->next) {
             const tobj& o = *n->obj;
             const onscreen at = whereshown(o);
             kinds.insert(at.kind);

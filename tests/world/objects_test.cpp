@@ -82,7 +82,7 @@ TEST(ObjectList, OrderOfAddsAndStoredAddAppends) {
     EXPECT_EQ(ids(l), (std::vector<int>{1, 2, 3, 4}));
     // Links both ways and every node named by its object.
     int n = 0;
-    for (objnode* p = l.tail; p; p = p->prev, ++n) {
+    for (tobjnode* p = l.tail; p; p = p->prev, ++n) {
         EXPECT_EQ(p->obj->node, p);
         if (p->next) {
             EXPECT_EQ(p->next->prev, p);

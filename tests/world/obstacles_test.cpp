@@ -21,7 +21,7 @@ using ObstacleTest = WorldTest;
 // The pizzas in the list, head first.
 std::vector<tPizza*> pizzas() {
     std::vector<tPizza*> out;
-    for (objnode* n = objects->head; n; n = n->next)
+    for (tobjnode* n = objects->head; n; n = n->next)
         if (auto* p = dynamic_cast<tPizza*>(n->obj.get()))
             out.push_back(p);
     return out;
