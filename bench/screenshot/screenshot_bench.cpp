@@ -45,7 +45,7 @@ game& thegame() {
 void BM_screenshot_on_the_frame_thread(benchmark::State& state) {
     thegame();
     for (auto _ : state) {
-        plat::screenshot();
+        plat::screenshot("Dorvel");
         state.PauseTiming();
         plat::screenshotswait();
         state.ResumeTiming();
@@ -55,11 +55,13 @@ BENCHMARK(BM_screenshot_on_the_frame_thread)->Unit(benchmark::kMicrosecond)->Ite
 
 void BM_png_encoding_on_the_task_thread(benchmark::State& state) {
     thegame();
-    const std::vector<uint32_t> frame = plat::lastframe();
-    std::FILE* f = std::fopen("/dev/null", "wb");
+    std::vector<uint8_t> frame;
+    plat::PaletteEntries palette{};
+    int32_t w = 0, h = 0;
+    plat::screenframe(frame, palette, w, h);
+    std::string why;
     for (auto _ : state)
-        benchmark::DoNotOptimize(plat::writepng(f, frame, 640, 480));
-    std::fclose(f);
+        benchmark::DoNotOptimize(plat::encodepng(frame, palette, w, h, why));
 }
 BENCHMARK(BM_png_encoding_on_the_task_thread)->Unit(benchmark::kMillisecond);
 

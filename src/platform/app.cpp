@@ -218,7 +218,7 @@ void Application::dispatch(Form& form, const void* event) {
         // F12 belongs to the platform as well: it saves the frame on screen. The game never sees it.
         if (e.key.keysym.sym == SDLK_F12) {
             if (e.key.repeat == 0)
-                screenshot();
+                screenshot(form.Caption());
             return;
         }
         const bool numlock = (e.key.keysym.mod & KMOD_NUM) != 0;

@@ -16,6 +16,7 @@
 #include "platform/input/gamepad.h"
 #include "platform/video/video.h"
 #include "platform/video/window.h"
+#include "shell/exitcodes.h"
 #include "shell/gamedata.h"
 #include "shell/keybindings.h"
 #include "shell/replay.h"
@@ -42,8 +43,13 @@ constexpr uint8_t normalcooperation = 0;  // index of the normal cooperative lev
 constexpr int32_t screenwidth = 640;      // the display mode every frame is drawn in
 constexpr int32_t screenheight = 480;
 
-// Stops the program from start-up: the loop ends, the exit routines run and the exit code is 0.
-void stopprogram() {
+int startupcode = exitplayed;  // why start-up stopped the program, if it did
+
+// Stops the program from start-up: the loop ends, the exit routines run, and the program ends with
+// `code`: a start-up that fails is no success. A recorded run in the making or playing ends with it.
+void stopprogram(int code) {
+    startupcode = code;
+    replay::startfailed();
     if (DorvelWindow != nullptr)
         DorvelWindow->Close();
 }
@@ -144,7 +150,7 @@ void startup() {
     if (!stuff) {
         state = nullptr;
         plat::messagebox(msgnotfound);
-        stopprogram();
+        stopprogram(exitnoarchive);
         return;
     }
     // A seed for the spawns (the clock's, or a recorded run's), and the game's own cursor in place
@@ -156,7 +162,7 @@ void startup() {
     if (window == nullptr || !initdisplay(window, screenwidth, screenheight, 8, 1, true)) {
         state = nullptr;
         plat::messagebox(msgnodisplay);
-        stopprogram();
+        stopprogram(exitnodisplay);
         return;
     }
     // Sound is optional: a failure only leaves `soundok` false, as does asking for no sound.
@@ -203,7 +209,12 @@ void remembersettingsin(tsettingsstore* store) {
     if (store == nullptr)
         plat::application().OnDisplaySwitched = nullptr;
     else
-        plat::application().OnDisplaySwitched = [store](bool fullscreen) { store->rememberfullscreen(fullscreen); };
+        plat::application().OnDisplaySwitched = [store](bool fullscreen) {
+            // Watching a recorded run, Alt+Enter still switches the display, but the player's file is
+            // left as it is: the run is somebody's, the settings are the player's.
+            if (!replay::playing())
+                store->rememberfullscreen(fullscreen);
+        };
 }
 
 void initdorvelgame() { plat::addexitproc(deletemusicfile); }
@@ -247,7 +258,11 @@ int dorvelmain() {
         }
     } else {
         plat::messagebox(msgnodisplay);
+        startupcode = exitnodisplay;
+        replay::startfailed();
     }
     closeprogram(std::move(form));
-    return replay::exitcode();
+    const int code = startupcode != exitplayed ? startupcode : replay::exitcode();
+    startupcode = exitplayed;
+    return code;
 }

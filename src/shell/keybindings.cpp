@@ -15,18 +15,18 @@ namespace {
 constexpr uint16_t vkcontrol = 17;
 constexpr uint16_t vkup = 38;
 
-// The actions, in the order their bindings are checked, with the virtual keys each stands for: a
-// key bound to the action gives the first; default keys of a rebound action give none of them.
+// The actions of keyactionlist with the virtual keys each stands for: a key bound to the action gives
+// the first; default keys of a rebound action give none of them.
 struct tactiondef {
     tkeyaction names;
     std::array<uint16_t, 2> vks;  // 0: unused
 };
-constexpr std::array<tactiondef, 5> actiondefs = {{
-    {{"jump", "Up, Left Ctrl, Right Ctrl"}, {vkup, vkcontrol}},
-    {{"left", "Left"}, {37, 0}},
-    {{"right", "Right"}, {39, 0}},
-    {{"leave", "Escape"}, {27, 0}},
-    {{"confirm", "Return, Keypad Enter"}, {13, 0}},
+constexpr std::array<tactiondef, keyactionlist.size()> actiondefs = {{
+    {keyactionlist[0], {vkup, vkcontrol}},
+    {keyactionlist[1], {37, 0}},
+    {keyactionlist[2], {39, 0}},
+    {keyactionlist[3], {27, 0}},
+    {keyactionlist[4], {13, 0}},
 }};
 
 using tkeys = std::vector<int32_t>;
@@ -82,16 +82,6 @@ std::string onits(std::size_t action) {
 }
 
 } // namespace
-
-const std::vector<tkeyaction>& keyactions() {
-    static const std::vector<tkeyaction> list = [] {
-        std::vector<tkeyaction> l;
-        for (const tactiondef& a : actiondefs)
-            l.push_back(a.names);
-        return l;
-    }();
-    return list;
-}
 
 std::vector<std::string> setkeybindings(const std::vector<std::pair<std::string, std::string>>& bindings) {
     std::vector<std::string> told;

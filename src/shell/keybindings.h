@@ -2,6 +2,7 @@
 // the bindings handed to key polling.
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +12,14 @@ struct tkeyaction {
     const char* name;
     const char* defaults;
 };
-const std::vector<tkeyaction>& keyactions();
+// The actions, in the order their bindings are checked (the settings file names them too).
+inline constexpr std::array<tkeyaction, 5> keyactionlist = {{
+    {"jump", "Up, Left Ctrl, Right Ctrl"},
+    {"left", "Left"},
+    {"right", "Right"},
+    {"leave", "Escape"},
+    {"confirm", "Return, Keypad Enter"},
+}};
 
 // Binds actions to keys: pairs of an action's name and the SDL key names it takes, separated by
 // commas ("Up, Left Ctrl"), as the settings file gives them; the last pair for an action holds. An

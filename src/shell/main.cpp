@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "shell/dorvelgame.h"
+#include "shell/exitcodes.h"
 #include "shell/options.h"
 #include "shell/replay.h"
 #include "shell/settings.h"
@@ -15,9 +16,9 @@ int main(int argc, char** argv) {
     // A recording to make or to play is set up first: a file that cannot be played or written ends
     // the program before any window opens.
     if (o.record && !replay::startrecording(*o.record))
-        return 2;
+        return exitbadrequest;
     if ((o.play || o.timedemo) && !replay::startplayback(o.play ? *o.play : *o.timedemo, o.timedemo.has_value()))
-        return 2;
+        return exitbadrequest;
     tsettingsstore store(settingspath(), stderr);
     applysettings(withoptions(store.saved(), parsed.options));
     remembersettingsin(&store);

@@ -6,6 +6,8 @@
 
 #include <ostream>
 
+#include "shell/exitcodes.h"
+
 namespace {
 
 constexpr const char* summary = "Dorvel - a side-scrolling night ride for one player";
@@ -30,8 +32,8 @@ public:
 CLI::Option* addonoff(CLI::App& app, const std::string& name, std::optional<bool>& target, const std::string& help) {
     return app
         .add_option_function<std::string>(
-            name, [&target](const std::string& v) { target = v == "on"; }, help)
-        ->check(CLI::IsMember({"on", "off"}))
+            name, [&target](const std::string& v) { target = strcasecmp(v.c_str(), "on") == 0; }, help)
+        ->check(CLI::IsMember({"on", "off"}, CLI::ignore_case))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->option_text("=on|off");
 }
@@ -101,7 +103,7 @@ tparsedoptions parseoptions(int argc, const char* const* argv, std::ostream& out
            },
            "how the picture fills the screen: sharp (even pixels, the default), pixel (a plain "
            "nearest-neighbour stretch) or integer (whole multiples only, with bars all round)")
-        ->check(CLI::IsMember({"sharp", "pixel", "integer"}))
+        ->check(CLI::IsMember({"sharp", "pixel", "integer"}, CLI::ignore_case))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->option_text("=sharp|pixel|integer");
     app.add_flag_callback("--no-music", [&o] { o.music = false; }, "play without the background music");
@@ -133,7 +135,7 @@ tparsedoptions parseoptions(int argc, const char* const* argv, std::ostream& out
         err << "dorvel: " << e.what() << "\n" << app.help();
         result = tparsedoptions{};
         result.run = false;
-        result.exitcode = 2;
+        result.exitcode = exitbadrequest;
     }
     return result;
 }

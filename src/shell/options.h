@@ -34,7 +34,7 @@ struct toptions {
 
 struct tparsedoptions {
     bool run = true;   // false: the program ends at once with `exitcode`
-    int exitcode = 0;  // 0 after --help or --version, 2 after an unknown option or a bad value
+    int exitcode = 0;  // 0 after --help or --version, exitbadrequest after an unknown option or a bad value
     toptions options;
 };
 

@@ -13,10 +13,12 @@
 #include <optional>
 
 #include "display/palette.h"
+#include "platform/core/atomicwrite.h"
 #include "platform/core/random.h"
 #include "platform/input/keyboard.h"
 #include "platform/video/video.h"
 #include "shell/dorvelgame.h"
+#include "shell/exitcodes.h"
 #include "shell/input.h"
 #include "shell/options.h"
 #include "shell/replayfile.h"
@@ -24,17 +26,12 @@
 namespace replay {
 namespace {
 
-struct tfileclose {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using tfile = std::unique_ptr<std::FILE, tfileclose>;
-
 enum class tmode { none, record, play };
 
 struct trecorder {
     std::string path;
     std::string partpath;
-    tfile file;
+    std::unique_ptr<plat::AtomicFile> file;  // FILE.part, renamed to FILE at the end
     std::optional<tencoder> encoder;
     uint64_t seed = 0;
     tframeinput input;          // this frame's input so far
@@ -81,28 +78,30 @@ bool recordedpoll(uint8_t vk) {
 
 bool playedpoll(uint8_t vk) { return play.step.input.keys[vk]; }
 
-// A recording that cannot be written any more is given up; the game goes on.
+// A recording that cannot be written any more is given up, the frames written so far kept in FILE.part;
+// the game goes on, and ends with the code that says the recording was not saved.
 void abandonrecording(const std::string& why) {
-    say(rec.partpath, "recording stopped: " + why);
+    say(rec.partpath, "recording stopped: " + why + "; the frames so far stay in this file");
+    rec.file->keep();
     rec.file.reset();
-    std::remove(rec.partpath.c_str());
     rec.encoder.reset();
     keypoll = nullptr;
     mode = tmode::none;
+    code = exitnotsaved;
 }
 
+// What the encoder holds goes to the file: handed to the system, so a killed game keeps it.
 void writeout() {
     const std::vector<uint8_t> bytes = rec.encoder->take();
-    if (bytes.empty())
-        return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), rec.file.get()) != bytes.size() || std::fflush(rec.file.get()) != 0)
-        abandonrecording(std::strerror(errno));
+    std::string why;
+    if (!bytes.empty() && !rec.file->write(bytes.data(), bytes.size(), why))
+        abandonrecording(why);
 }
 
 void outofstep(const std::string& what) {
     std::fprintf(stderr, "dorvel: %s: out of step at frame %u: %s\n", play.path.c_str(),
                  static_cast<unsigned>(play.at->frame()), what.c_str());
-    code = 3;
+    code = exitoutofstep;
     play.over = true;
     if (DorvelWindow != nullptr)
         DorvelWindow->Close();
@@ -123,9 +122,11 @@ bool startrecording(const std::string& path) {
     reset();
     rec.path = path;
     rec.partpath = path + ".part";
-    rec.file.reset(std::fopen(rec.partpath.c_str(), "wb"));
+    // Made afresh: a file of that name, an earlier run's or anybody's, is never written over.
+    std::string why;
+    rec.file = plat::AtomicFile::createnamed(path, rec.partpath, why);
     if (!rec.file) {
-        say(rec.partpath, std::string("cannot record: ") + std::strerror(errno));
+        say(rec.partpath, "cannot record: " + why);
         rec = trecorder{};
         return false;
     }
@@ -247,14 +248,12 @@ void finish() {
     if (mode == tmode::record) {
         rec.encoder->end(picturehash());
         writeout();
-        if (mode == tmode::record) {
-            std::FILE* f = rec.file.release();
-            if (std::fclose(f) != 0) {
-                say(rec.partpath, std::string("recording not saved: ") + std::strerror(errno));
-                std::remove(rec.partpath.c_str());
-            } else if (std::rename(rec.partpath.c_str(), rec.path.c_str()) != 0) {
-                say(rec.path, std::string("recording not saved: ") + std::strerror(errno));
-            }
+        std::string why;
+        if (mode == tmode::record && !rec.file->commit(why)) {
+            // The whole run is still in FILE.part: kept, and said where.
+            rec.file->keep();
+            say(rec.path, "recording not saved: " + why + "; the run stays in " + rec.partpath);
+            code = exitnotsaved;
         }
     } else if (mode == tmode::play && play.timedemo && code == 0) {
         const uint32_t frames = play.at->frame();
@@ -271,11 +270,13 @@ void finish() {
 
 int exitcode() { return code; }
 
+void startfailed() {
+    // Nothing was played or recorded: the file the recording made goes with it (AtomicFile removes
+    // only what it made), and playback is not judged.
+    endsession();
+}
+
 void reset() {
-    if (mode == tmode::record) {
-        rec.file.reset();
-        std::remove(rec.partpath.c_str());
-    }
     endsession();
     code = 0;
 }

@@ -12,7 +12,8 @@ namespace replay {
 
 // Before the program runs. Each prints one line on stderr and returns false when it cannot start:
 // the caller then ends with exit code 2.
-// Recording goes into `path` + ".part", renamed to `path` when the program ends.
+// Recording goes into `path` + ".part", made afresh (an existing file of that name is refused), and
+// renamed to `path` when the program ends.
 bool startrecording(const std::string& path);
 // Reads and checks the whole recording first. A time demo presents unpaced and prints its figures.
 bool startplayback(const std::string& path, bool timedemo);
@@ -35,7 +36,11 @@ void stopbyplayer();
 // The program ends (before the display closes): the recording gets its end record and its name,
 // playback checks that it ran to the end, a time demo prints its line. The session is over.
 void finish();
-// 0, or 3 when playback went out of step with the recording.
+// The game could not start (no archive, no display): the session ends without a word of its own, and
+// a recording's file goes.
+void startfailed();
+// 0; exitoutofstep when playback went out of step with the recording; exitnotsaved when the recording
+// could not be written or given its name.
 int exitcode();
 // Back to no session (tests).
 void reset();

@@ -38,14 +38,18 @@ struct tsettingsfile {
     // One entry per line that could not be read ("line 4: bad value 'x' for vsync"), or one for the
     // file as a whole when it could not be read at all. Empty unless the status is broken.
     std::vector<std::string> errors;
+    // One entry per line that belongs to another version and was skipped: a setting, an action of
+    // [keys] or a section this one does not know ("line 7: 'jupm' is no action of [keys]; skipped").
+    std::vector<std::string> notes;
     std::string text;  // the file as read, for changing a value in place
 };
 
 // Reads the file. A missing file gives the defaults. Lines are `key = value` (or `key: value`),
 // comments start with # or ;, and a `[name]` header starts a section. The game's settings are the
 // lines before the first header, its key bindings the lines of `[keys]` (taken as written: the keys
-// are checked where they are bound); a key the game does not know, and the sections it does not
-// know, are skipped without a word: they belong to another version of the game.
+// are checked where they are bound); a key or an action the game does not know, and the sections it
+// does not know, are skipped and noted: they belong to another version of the game. A file larger
+// than the game ever writes is refused before it is read.
 tsettingsfile readsettingsfile(const std::string& path);
 // The same, as settings and the errors joined by "; " in `why`.
 tsettingsread readsettings(const std::string& path, tsettings& settings, std::string& why);
@@ -55,9 +59,8 @@ std::string formatsettings(const tsettings& settings);
 // line in force gets the new value and every other byte stays as it was; without such a line one is
 // added after the game's last setting.
 std::string withdisplay(const std::string& text, bool fullscreen);
-// Replaces the file with `text` through a temporary file in the same folder and a rename, so that a
-// reader never sees half a file; the folder is made when it is missing, and temporaries that a killed
-// game left beside the file are removed. False with `why` on any failure.
+// Replaces the file with `text` atomically (plat::AtomicFile), keeping its permissions; the folder is
+// made when it is missing. No other file in the folder is touched. False with `why` on any failure.
 bool writesettingstext(const std::string& path, const std::string& text, std::string& why);
 // writesettingstext with formatsettings(settings).
 bool writesettings(const std::string& path, const tsettings& settings, std::string& why);
@@ -70,7 +73,7 @@ tsettings withoptions(tsettings settings, const toptions& options);
 // A file with a line the game cannot read is never written: what the player wrote stays as written.
 class tsettingsstore {
 public:
-    // Loads `path`; each line that cannot be read is told in one line on `err`.
+    // Loads `path`; each line that cannot be read, and each line skipped, is told in one line on `err`.
     tsettingsstore(std::string path, std::FILE* err);
     const tsettings& saved() const { return saved_; }
     tsettingsread status() const { return status_; }

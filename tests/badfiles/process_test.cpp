@@ -1,5 +1,6 @@
 // The whole program started in broken working directories: for each, the message the player sees (one
-// of the game's three texts, or none), exit code 0, no crash and no hang. Start-up reaches every file
+// of the game's three texts, or none), the exit code that goes with it (a start-up that cannot go on
+// is no success), no crash and no hang. Start-up reaches every file
 // here by itself: the main archive, the intro picture, the tune and "Extras.stf", and after the intro
 // the title pictures.
 #include <gtest/gtest.h>
@@ -212,7 +213,10 @@ TEST_P(BadFilesProcess, ShowsItsMessageAndEndsCleanly) {
     }
     if (code == -1)
         harness::killgame(pid);
-    EXPECT_EQ(code, 0) << errors();
+    // 4 and 5 for the two start-up failures; an error in a later screen leaves the window open, idle,
+    // and the player's close ends the game as ever.
+    const int want = c.message == notfound ? 4 : c.message == nodisplay ? 5 : 0;
+    EXPECT_EQ(code, want) << errors();
     const std::string err = errors();
     for (const std::string& text : {notfound, nodisplay, failed}) {
         if (text == c.message)

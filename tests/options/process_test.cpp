@@ -103,8 +103,9 @@ TEST_F(CommandLine, BrokenSettingsFileIsToldInOneLineAndLeftAsItWas) {
     fs::create_directories(dir / "config" / "dorvel");
     const fs::path ini = dir / "config" / "dorvel" / "dorvel.ini";
     { std::ofstream(ini) << "display = upside-down\n"; }
-    // Without an archive the game stops at once with its own message, after the settings were read.
-    EXPECT_EQ(run({}, "dummy"), 0);
+    // Without an archive the game stops at once with its own message and code, after the settings
+    // were read.
+    EXPECT_EQ(run({}, "dummy"), 4);
     std::istringstream lines(err());
     std::vector<std::string> said;
     for (std::string l; std::getline(lines, l);)
@@ -120,7 +121,7 @@ TEST_F(CommandLine, AKeyBindingTheGameCannotTakeIsToldOnceAndTheFileStaysAsItWas
     const fs::path ini = dir / "config" / "dorvel" / "dorvel.ini";
     const std::string text = "[keys]\njump = Up, Bogus\nleft = Right\nleave = Q\n";
     { std::ofstream(ini) << text; }
-    EXPECT_EQ(run({}, "dummy"), 0);
+    EXPECT_EQ(run({}, "dummy"), 4);
     std::istringstream lines(err());
     std::vector<std::string> said;
     for (std::string l; std::getline(lines, l);)

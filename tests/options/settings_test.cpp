@@ -281,24 +281,76 @@ TEST_F(SettingsTest, ANewFileGetsThePermissionsTheUmaskAllows) {
     umask(keep);
 }
 
-TEST_F(SettingsTest, TemporariesAKilledGameLeftAreRemovedOnTheNextSave) {
-    fs::create_directories(file.parent_path());
+TEST_F(SettingsTest, ThePlayersOwnFilesBesideTheSettingsAreNeverTouched) {
+    writeini("display = fullscreen\n");
     const fs::path folder = file.parent_path();
-    for (const char* stale : {"dorvel.ini.AbC123", "dorvel.ini.zzzzzz"})
-        spit(folder / stale, "display = window\n");
-    const std::vector<std::string> kept = {"dorvel.ini.bak", "dorvel.ini.AbC12", "other.ini.AbC123", "dorvel.ini.AbC12!"};
-    for (const std::string& k : kept)
-        spit(folder / k, "mine");
+    // A backup, a numbered copy, and six letters and digits as a temporary file of any program has.
+    const std::vector<std::string> theirs = {"dorvel.ini.backup", "dorvel.ini.orig01", "dorvel.ini.Ab3dE9",
+                                             "dorvel.ini.new-Ab3dE9"};
+    for (const std::string& n : theirs)
+        spit(folder / n, "mine: " + n);
     tsettingsstore store(file.string(), errlog);
     store.rememberfullscreen(false);
+    store.rememberfullscreen(true);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(folder))
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    std::vector<std::string> expected = kept;
+    std::vector<std::string> expected = theirs;
     expected.push_back("dorvel.ini");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
+    for (const std::string& n : theirs)
+        EXPECT_EQ(slurp(folder / n), "mine: " + n);
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(SettingsTest, APrivateSettingsFileStaysPrivateAcrossSaves) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0644}}) {
+        SCOPED_TRACE(mode);
+        writeini("display = fullscreen\n");
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        tsettingsstore store(file.string(), errlog);
+        store.rememberfullscreen(false);
+        struct stat st{};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(slurp(file), "display = window\n");
+    }
+}
+
+TEST_F(SettingsTest, WhatAnotherVersionWroteIsSkippedAndSaidOnceAtTheStart) {
+    writeini("colour-scheme = blue\ndisplay = fullscreen\n[keys]\njupm = Space\njump = Up\n"
+             "[from-a-later-version]\nfoo = bar\n");
+    {
+        tsettingsstore store(file.string(), errlog);
+        EXPECT_EQ(store.status(), tsettingsread::ok);
+        EXPECT_EQ(store.saved().keys.size(), 2u);
+        const std::string told = errors();
+        EXPECT_NE(told.find("line 1: 'colour-scheme' is no setting of this version; skipped"), std::string::npos) << told;
+        EXPECT_NE(told.find("line 4: 'jupm' is no action of [keys]; skipped"), std::string::npos) << told;
+        EXPECT_NE(told.find("line 6: the section [from-a-later-version] is not one of this version; skipped"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 3) << told;
+        // Skipped lines are no errors: the file is still saved, as written, and nothing is said again.
+        store.rememberfullscreen(false);
+        EXPECT_EQ(errors(), told);
+    }
+    EXPECT_EQ(slurp(file), "colour-scheme = blue\ndisplay = window\n[keys]\njupm = Space\njump = Up\n"
+                           "[from-a-later-version]\nfoo = bar\n");
+}
+
+TEST_F(SettingsTest, AHugeFileIsRefusedWithoutBeingReadIn) {
+    // 8 GiB of nothing, sparse on disk: a reader that took it whole would need the memory.
+    fs::create_directories(file.parent_path());
+    spit(file, "display = window\n");
+    fs::resize_file(file, std::uintmax_t{8} << 30);
+    tsettings s;
+    std::string why;
+    EXPECT_EQ(readsettings(file.string(), s, why), tsettingsread::broken);
+    EXPECT_NE(why.find("too large"), std::string::npos) << why;
+    EXPECT_EQ(s, tsettings{});
 }
 
 TEST_F(SettingsTest, SwitchingTheDisplayKeepsTheOtherSavedSettings) {

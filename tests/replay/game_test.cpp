@@ -2,6 +2,7 @@
 // same pictures frame for frame; input changed in the file is caught at the next hash; live input
 // does not reach playback but Esc stops it; a run recorded with a pad plays back without one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -28,6 +29,7 @@
 #include "shell/screens.h"
 #include "virtualpad.h"
 #include "world/level.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -269,6 +271,28 @@ TEST_F(ReplayGame, LiveInputDoesNotReachPlaybackButEscStopsIt) {
     EXPECT_EQ(busy.code, 0) << busy.errors;
     EXPECT_EQ(busy.frames, frames);
     EXPECT_EQ(busy.errors, "");
+
+    // Alt+Enter switches the display while a run plays, but the player's settings file stays as it is.
+    const std::filesystem::path ini = std::filesystem::temp_directory_path() /
+                                      ("dorvel-playback-" + std::to_string(getpid()) + ".ini");
+    std::ofstream(ini) << "# mine\ndisplay = fullscreen\n";
+    std::FILE* quiet = std::tmpfile();
+    tsettingsstore store(ini.string(), quiet);
+    remembersettingsin(&store);
+    const playresult switched = playback(run.file, [](Harness& h, int32_t f) {
+        if (f == 50 || f == 120) {
+            h.sdlkey(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+            h.sdlkey(false, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+        }
+    });
+    remembersettingsin(nullptr);
+    std::fclose(quiet);
+    EXPECT_EQ(switched.code, 0) << switched.errors;
+    EXPECT_EQ(switched.frames, frames);
+    std::ifstream back(ini);
+    const std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "# mine\ndisplay = fullscreen\n");
+    std::filesystem::remove(ini);
 
     // Esc at frame 100 ends the program there, without an error.
     const playresult stopped = playback(run.file, [](Harness& h, int32_t f) {

@@ -125,4 +125,52 @@ TEST_F(ReplayProcess, ARecordingReplacesTheEarlierOneOnlyAtTheEndThenPlaysBackAn
     }
 }
 
+TEST_F(ReplayProcess, AFileOfThePartsNameIsNeverWrittenOver) {
+    write("run.dvr.part", {'m', 'i', 'n', 'e'});
+    const result res = run({"--record=run.dvr"});
+    EXPECT_EQ(res.code, 2);
+    EXPECT_EQ(res.err, "dorvel: run.dvr.part: cannot record: already exists\n");
+    EXPECT_EQ(slurp(dir / "run.dvr.part"), "mine");
+}
+
+TEST_F(ReplayProcess, WithoutTheArchiveRecordingAndPlaybackEndAsTheGameDoes) {
+    // A recording to play first, made while the archive is there.
+    const pid_t pid = harness::launchgame(DORVEL_EXE, dir, "dummy", {"--record=run.dvr"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (!fs::exists(dir / "run.dvr.part") || fs::file_size(dir / "run.dvr.part") < 100))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(pid, SIGTERM);
+    ASSERT_EQ(harness::waitgame(pid, 30), 0);
+    ASSERT_TRUE(fs::exists(dir / "run.dvr"));
+
+    fs::remove(dir / "Dorvel.stf");
+    for (const char* option : {"--play=run.dvr", "--timedemo=run.dvr", "--record=new.dvr"}) {
+        SCOPED_TRACE(option);
+        const result res = run({option});
+        EXPECT_EQ(res.code, 4);
+        EXPECT_NE(res.err.find("File 'Dorvel.stf' not found."), std::string::npos) << res.err;
+        EXPECT_EQ(res.err.find("out of step"), std::string::npos) << res.err;
+        EXPECT_EQ(res.out.find("timedemo"), std::string::npos) << res.out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "new.dvr"));
+    EXPECT_FALSE(fs::exists(dir / "new.dvr.part"));
+}
+
+TEST_F(ReplayProcess, ARecordingThatCannotTakeItsNameEndsWithExitCodeSixAndKeepsTheRun) {
+    fs::create_directories(dir / "taken.dvr");  // a folder holds the name: the rename is refused
+    const pid_t pid = harness::launchgame(DORVEL_EXE, dir, "dummy", {"--record=taken.dvr"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (!fs::exists(dir / "taken.dvr.part") || fs::file_size(dir / "taken.dvr.part") < 100))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(harness::waitgame(pid, 30), 6);
+    const std::string err = slurp(dir / "stderr.txt");
+    EXPECT_EQ(err.rfind("dorvel: taken.dvr: recording not saved: ", 0), 0u) << err;
+    EXPECT_NE(err.find("the run stays in taken.dvr.part"), std::string::npos) << err;
+    // The whole run, end record and all, is in the part file: it plays.
+    EXPECT_NO_THROW(replay::trecording::parse(bytesof(dir / "taken.dvr.part"), dorvelversion));
+}
+
 } // namespace

@@ -91,7 +91,7 @@ TEST_F(KeyBindingTest, ABindingThatNamesNoKeyOrClashesIsToldOnceAndKeepsItsDefau
 
 TEST_F(KeyBindingTest, EveryDefaultNamesKeysSdlKnowsAndNoTwoActionsShareOne) {
     tbindings defaults;
-    for (const tkeyaction& a : keyactions())
+    for (const tkeyaction& a : keyactionlist)
         defaults.emplace_back(a.name, a.defaults);
     // Bound explicitly to their defaults, every action takes them without a word and keeps its keys.
     EXPECT_TRUE(setkeybindings(defaults).empty());

@@ -44,13 +44,20 @@ protected:
     fs::path dir;
 };
 
-TEST_F(ProcessTest, MissingOrForeignArchiveEndsWithTheMessageAndExitCodeZero) {
-    EXPECT_EQ(waitfor(launch(), 20), 0);
+// A start-up that cannot go on is no success: the message, and an exit code of its own.
+TEST_F(ProcessTest, MissingOrForeignArchiveEndsWithTheMessageAndExitCodeFour) {
+    EXPECT_EQ(waitfor(launch(), 20), 4);
     EXPECT_NE(errors().find("File 'Dorvel.stf' not found."), std::string::npos) << errors();
 
     harness::writebytes((dir / "Dorvel.stf").string(), std::vector<uint8_t>(100, 'Z'));
-    EXPECT_EQ(waitfor(launch(), 20), 0);
+    EXPECT_EQ(waitfor(launch(), 20), 4);
     EXPECT_NE(errors().find("File 'Dorvel.stf' not found."), std::string::npos) << errors();
+}
+
+TEST_F(ProcessTest, ADisplayThatCannotBeOpenedEndsWithTheMessageAndExitCodeFive) {
+    harness::writearchive((dir / "Dorvel.stf").string(), harness::mainmembers());
+    EXPECT_EQ(waitfor(harness::launchgame(DORVEL_EXE, dir, "no-such-video-driver"), 20), 5);
+    EXPECT_NE(errors().find("Could not initialize Direct Draw."), std::string::npos) << errors();
 }
 
 TEST_F(ProcessTest, TerminationSignalEndsTheGameCleanlyWithExitCodeZero) {

@@ -5,6 +5,11 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,11 +18,14 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "gameassets.h"
 #include "harness.h"
 #include "platform/video/screenshot.h"
+#include "shell/settings.h"
 #include "platform/video/video.h"
 #include "shell/dorvelgame.h"
 #include "shell/screens.h"
@@ -164,57 +172,135 @@ TEST_F(ScreenshotGame, AFolderThatCannotBeMadeCostsOnlyTheScreenshot) {
     EXPECT_TRUE(h.messages().empty());
 }
 
-std::vector<uint32_t> colours(size_t n) {
-    std::vector<uint32_t> p(640u * 480u);
-    for (size_t i = 0; i < p.size(); ++i)
-        p[i] = static_cast<uint32_t>(((i * 7919) % n) * 0x010203u) & 0x00FFFFFFu;
-    return p;
+// A picture of 8-bit pixels in a palette, and what it shows as 0x00RRGGBB.
+struct picture {
+    std::vector<uint8_t> pixels;
+    plat::PaletteEntries palette{};
+    std::vector<uint32_t> shown() const {
+        std::vector<uint32_t> rgb;
+        for (const uint8_t p : pixels)
+            rgb.push_back((uint32_t{palette[p].red} << 16) | (uint32_t{palette[p].green} << 8) | palette[p].blue);
+        return rgb;
+    }
+};
+
+picture pictureof(size_t used, uint32_t seed) {
+    picture pic;
+    for (size_t i = 0; i < pic.palette.size(); ++i)
+        pic.palette[i] = {static_cast<uint8_t>(i * seed), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i ^ seed), 0};
+    for (size_t i = 0; i < 640u * 480u; ++i)
+        pic.pixels.push_back(static_cast<uint8_t>((i * 7919) % used));
+    return pic;
 }
 
-TEST(Screenshot, PicturesOfUpTo256ColoursGetAPaletteAndMoreAreRgbBothExact) {
+TEST(Screenshot, TheFrameIsWrittenAsAnEightBitPngInItsOwnPalette) {
     const fs::path dir = fs::temp_directory_path() / ("dorvel-png-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    struct row {
-        size_t colours;
-        bool palette;
-    };
-    for (const row r : {row{1, true}, row{256, true}, row{257, false}, row{5000, false}}) {
-        SCOPED_TRACE(r.colours);
-        const std::vector<uint32_t> pixels = colours(r.colours);
+    for (const auto& [used, seed] : std::vector<std::pair<size_t, uint32_t>>{{1, 3}, {17, 5}, {256, 7}}) {
+        SCOPED_TRACE(used);
+        const picture pic = pictureof(used, seed);
+        std::string why;
+        const std::vector<uint8_t> png = plat::encodepng(pic.pixels, pic.palette, 640, 480, why);
+        ASSERT_FALSE(png.empty()) << why;
         const fs::path path = dir / "p.png";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(plat::writepng(f, pixels, 640, 480), "");
-        std::fclose(f);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                    static_cast<std::streamsize>(png.size()));
         const decoded d = decode(path);
         ASSERT_TRUE(d.ok);
-        EXPECT_EQ(d.palette, r.palette);
-        EXPECT_TRUE(d.pixels == pixels);
+        EXPECT_TRUE(d.palette);
+        EXPECT_EQ(d.w, 640);
+        EXPECT_EQ(d.h, 480);
+        EXPECT_TRUE(d.pixels == pic.shown());
     }
+    std::string why;
+    EXPECT_TRUE(plat::encodepng({1, 2, 3}, plat::PaletteEntries{}, 640, 480, why).empty());
+    EXPECT_FALSE(why.empty());
     fs::remove_all(dir);
 }
 
-TEST(Screenshot, AFullDiskIsReportedNotHidden) {
-    std::FILE* f = std::fopen("/dev/full", "wb");
-    if (f == nullptr)
-        GTEST_SKIP() << "no /dev/full";
-    EXPECT_NE(plat::writepng(f, colours(200), 640, 480), "");
-    std::fclose(f);
-}
-
-TEST(Screenshot, TheFolderIsThePicturesFolderOrPicturesAtHome) {
+TEST(Screenshot, TheFolderIsTheDesktopsPicturesFolder) {
+    const fs::path config = fs::temp_directory_path() / ("dorvel-userdirs-" + std::to_string(getpid()));
+    fs::create_directories(config);
+    std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    scopedenv home("HOME", "/home/rider");
+    scopedenv xdgconfig("XDG_CONFIG_HOME", config.c_str());
     {
         scopedenv pictures("XDG_PICTURES_DIR", "/srv/shots");
-        EXPECT_EQ(plat::screenshotfolder(), "/srv/shots/Dorvel");
+        EXPECT_EQ(plat::screenshotfolder("Dorvel"), "/srv/shots/Dorvel");
     }
-    for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    for (const char* unset : {static_cast<const char*>(nullptr), "", "relative"}) {
         scopedenv pictures("XDG_PICTURES_DIR", unset);
-        scopedenv home("HOME", "/home/rider");
-        EXPECT_EQ(plat::screenshotfolder(), "/home/rider/Pictures/Dorvel");
+        EXPECT_EQ(plat::screenshotfolder("Dorvel"), "/home/rider/Bilder/Dorvel");
     }
+    fs::remove_all(config);
     scopedenv tz("TZ", "UTC");
     tzset();
-    EXPECT_EQ(plat::screenshotname(1797485781), "dorvel-2026-12-17-053621.png");
+    EXPECT_EQ(plat::screenshotname("Dorvel", 1797485781), "dorvel-2026-12-17-053621.png");
+}
+
+TEST_F(ScreenshotGame, AGameKilledWhileWritingAScreenshotLeavesNoPartOfIt) {
+    const fs::path pictures = fs::path(h.dir()) / "pictures";
+    scopedenv env("XDG_PICTURES_DIR", pictures.c_str());
+    h.tochoice();
+    h.runframes(2);
+    fs::create_directories(pictures / "Dorvel");
+    // The child takes the screenshot and dies the moment its bytes are written, before the name.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plat::setscreenshotwritehook([] { _exit(0); });
+        plat::screenshot("Dorvel");
+        plat::screenshotswait();
+        _exit(1);  // the hook never ran
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child did not reach the write";
+    // Where the file system has unnamed files (Linux's O_TMPFILE) nothing at all is left; elsewhere at
+    // most a file of the game's own name, never a cut-short picture under a picture's name.
+    for (const fs::path& p : filesin(pictures / "Dorvel"))
+        EXPECT_NE(p.extension(), ".png") << "a cut-short screenshot was left: " << p;
+}
+
+TEST_F(ScreenshotGame, ScreenshotsTakenWhileTheSettingsAreSavedGetTheUmasksPermissions) {
+    const fs::path pictures = fs::path(h.dir()) / "pictures";
+    scopedenv env("XDG_PICTURES_DIR", pictures.c_str());
+    const fs::path ini = fs::path(h.dir()) / "config" / "dorvel.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "display = fullscreen\n";
+    ASSERT_EQ(chmod(ini.c_str(), 0600), 0);
+    const mode_t oldmask = umask(022);
+    h.tochoice();
+    std::FILE* quiet = std::tmpfile();
+    {
+        tsettingsstore store(ini.string(), quiet);
+        std::atomic<bool> stop{false};
+        std::thread saver([&] {
+            for (bool full = false; !stop; full = !full)
+                store.rememberfullscreen(full);
+        });
+        for (int i = 0; i < 20; ++i) {
+            f12();
+            h.runframes(1);
+        }
+        plat::screenshotswait();
+        stop = true;
+        saver.join();
+    }
+    std::fclose(quiet);
+    umask(oldmask);
+    struct stat st{};
+    ASSERT_EQ(stat((pictures / "Dorvel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    const std::vector<fs::path> shots = filesin(pictures / "Dorvel");
+    EXPECT_EQ(shots.size(), 20u);
+    for (const fs::path& p : shots) {
+        ASSERT_EQ(stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << p;
+    }
+    ASSERT_EQ(stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 } // namespace

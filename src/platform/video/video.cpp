@@ -106,6 +106,10 @@ void togglefullscreen() {
     // The next frame is drawn at the new size; the game presents one every slot.
 }
 
+bool screenframe(std::vector<uint8_t>& pixels, PaletteEntries& palette, int32_t& w, int32_t& h) {
+    return current() && current()->screenframe(pixels, palette, w, h);
+}
+
 const std::vector<uint32_t>& lastframe() { return current() ? current()->lastframe() : noframe; }
 
 } // namespace plat

@@ -62,7 +62,10 @@ void windowtoframe(int32_t wx, int32_t wy, int32_t& fx, int32_t& fy);
 // Alt+Enter: full screen <-> a window of any shape (the picture letterboxed in it).
 void togglefullscreen();
 
-// The frame on screen as 0x00RRGGBB pixels, row by row, in the palette in force (tests, screenshots).
+// The frame on screen as 0x00RRGGBB pixels, row by row, in the palette in force (tests, recordings).
 const std::vector<uint32_t>& lastframe();
+// The frame on screen as it is: 8-bit pixels, rows packed, its size, and the palette it is shown in.
+// False before the first present.
+bool screenframe(std::vector<uint8_t>& pixels, PaletteEntries& palette, int32_t& w, int32_t& h);
 
 } // namespace plat

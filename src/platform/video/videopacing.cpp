@@ -154,6 +154,16 @@ void Video::idle() {
         showat(grid_.paletteslot(clock().now()));
 }
 
+bool Video::screenframe(std::vector<uint8_t>& pixels, PaletteEntries& palette, int32_t& w, int32_t& h) const {
+    if (!haveframe_)
+        return false;
+    pixels = frame_;
+    palette = palette_;
+    w = width_;
+    h = height_;
+    return true;
+}
+
 const std::vector<uint32_t>& Video::lastframe() {
     if (!haveframe_) {
         rgb_.clear();

@@ -56,6 +56,7 @@ public:
     void windowtoframe(int32_t wx, int32_t wy, int32_t& fx, int32_t& fy);
     std::vector<uint32_t> readscreen(int32_t& w, int32_t& h);
     const std::vector<uint32_t>& lastframe();
+    bool screenframe(std::vector<uint8_t>& pixels, PaletteEntries& palette, int32_t& w, int32_t& h) const;
     void flushlog() { log_.flush(); }
     Window* window() const { return window_; }
     int32_t width() const { return width_; }
