@@ -7,10 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -77,6 +79,8 @@ protected:
         plat::setvsync(true);
         plat::setpathtiming(false);
         plat::setreportedgl("");
+        plat::setsurfaceunavailable(false);
+        plat::setrendererunavailable(false);
         plat::forcepresentpath(std::nullopt);
     }
     const std::vector<plat::PresentRecord>& log() { return plat::presentlog(); }
@@ -388,6 +392,121 @@ TEST_F(PresentChoice, APathThatTurnsDearLaterGivesWay) {
     EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
     run(70);
     EXPECT_EQ(plat::presentpath(), plat::PresentPath::surface);
+}
+
+// A window without a surface (Wayland's): the surface is tried once, when the GL path is first found
+// too dear, and never again while the display is open, for each try throws the renderer and its GL
+// context away and makes them anew, a visible hitch. The plain path stays.
+TEST_F(PresentChoice, AWindowWithoutASurfaceKeepsItsRenderer) {
+    struct Case {
+        const char* name;
+        uint64_t early, later;  // what a present costs in the first 100 frames, and after
+    };
+    for (const Case c : {Case{"dear from the start", 12'000, 12'000}, Case{"dear later", 3'000, 12'000}}) {
+        SCOPED_TRACE(c.name);
+        plat::setsurfaceunavailable(true);
+        reopen("Test GPU");
+        uint64_t cost = c.early;
+        plat::setpresenthook([&] { clock.t += cost; });
+        setpalette(tinted(1));
+        run(100);
+        cost = c.later;
+        run(600);
+        EXPECT_EQ(plat::presentpath(), plat::PresentPath::plain);
+        // The renderer made at open, and the one made again after the only try of the surface.
+        EXPECT_EQ(plat::renderersmade(), 2);
+        EXPECT_EQ(log().back().path, plat::PresentPath::plain);
+        int32_t w = 0, h = 0;
+        const auto screen = plat::readscreen(w, h);
+        ASSERT_FALSE(screen.empty());
+        EXPECT_EQ(screen[static_cast<size_t>(h / 2) * w + w / 2], rgb(tinted(1)[5]));
+    }
+}
+
+// Every way of opening takes whichever path the window has; with neither a surface nor a renderer the
+// display does not open, and nothing is left half made.
+TEST_F(PresentChoice, OpeningTakesWhicheverPathTheWindowHas) {
+    struct Route {
+        const char* name;
+        std::optional<plat::PresentPath> forced;
+        const char* gl;  // the renderer's reported GL, its paths timed; null: the dummy driver's own choice
+    };
+    struct Missing {
+        bool surface, renderer;
+        std::optional<plat::PresentPath> want;  // nullopt: the display does not open
+    };
+    const Route routes[] = {{"dummy driver", std::nullopt, nullptr},
+                            {"surface forced", plat::PresentPath::surface, nullptr},
+                            {"plain forced", plat::PresentPath::plain, nullptr},
+                            {"GPU", std::nullopt, "Test GPU"},
+                            {"software GL", std::nullopt, "llvmpipe (LLVM 15.0.6, 256 bits)"}};
+    const Missing missing[] = {{true, false, plat::PresentPath::plain},
+                               {false, true, plat::PresentPath::surface},
+                               {true, true, std::nullopt}};
+    for (const Route& r : routes) {
+        for (const Missing& m : missing) {
+            SCOPED_TRACE(std::string(r.name) + (m.surface ? ", no surface" : "") + (m.renderer ? ", no renderer" : ""));
+            closedisplay();
+            plat::setsurfaceunavailable(m.surface);
+            plat::setrendererunavailable(m.renderer);
+            plat::forcepresentpath(r.forced);
+            plat::setpathtiming(r.gl != nullptr);
+            plat::setreportedgl(r.gl != nullptr ? r.gl : "");
+            const bool opened = initdisplay(testwindow(), 640, 480, 8, 1, true);
+            EXPECT_EQ(opened, m.want.has_value());
+            EXPECT_EQ(displayopen, opened);
+            EXPECT_EQ(plat::videoisopen(), opened);
+            if (!opened)
+                continue;
+            EXPECT_EQ(plat::presentpath(), *m.want);
+            setpalette(tinted(2));
+            run(1);
+            int32_t w = 0, h = 0;
+            const auto screen = plat::readscreen(w, h);
+            ASSERT_FALSE(screen.empty());
+            EXPECT_EQ(screen[static_cast<size_t>(h / 2) * w + w / 2], rgb(tinted(2)[5]));
+        }
+    }
+}
+
+// A switch of paths after the display opened that can have neither the new path nor the old one back
+// ends the program at once, as a lost display does: the routines for that run, one line on stderr
+// says why, and the exit code is the display-lost one.
+using PresentChoiceDeathTest = PresentChoice;
+
+TEST_F(PresentChoiceDeathTest, ASwitchThatLeavesNothingToDrawWithEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto lostroutine = [] { std::fputs("lost routine ran\n", stderr); };
+    const char* line = "lost routine ran\npresent test: nothing can draw in the window any more";
+
+    // The chooser, on a window without a surface, tries it and cannot have the renderer back.
+    plat::setsurfaceunavailable(true);
+    reopen("Test GPU");
+    plat::setpresenthook([&] { clock.t += 12'000; });
+    setpalette(tinted(1));
+    EXPECT_EXIT(
+        {
+            plat::ondisplaylost(lostroutine);
+            plat::setrendererunavailable(true);
+            run(120);
+        },
+        ::testing::ExitedWithCode(plat::displaylostcode), line);
+
+    // A test's forced path, from the surface to a renderer that cannot be made, and the surface gone too.
+    closedisplay();
+    plat::setsurfaceunavailable(false);
+    plat::setpathtiming(false);
+    plat::setreportedgl("");
+    ASSERT_TRUE(initdisplay(testwindow(), 640, 480, 8, 1, true));
+    ASSERT_EQ(plat::presentpath(), plat::PresentPath::surface);
+    EXPECT_EXIT(
+        {
+            plat::ondisplaylost(lostroutine);
+            plat::setsurfaceunavailable(true);
+            plat::setrendererunavailable(true);
+            plat::forcepresentpath(plat::PresentPath::plain);
+        },
+        ::testing::ExitedWithCode(plat::displaylostcode), line);
 }
 
 TEST(PresentLog, EveryPresentIsAppendedToTheNamedFile) {

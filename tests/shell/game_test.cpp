@@ -18,6 +18,7 @@
 #include "gameassets.h"
 #include "harness.h"
 #include "platform/core/file.h"
+#include "platform/video/videotesting.h"
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
 #include "shell/screens.h"
@@ -609,7 +610,13 @@ struct StartCase {
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
-class StartFailureTest : public ::testing::TestWithParam<StartCase> {};
+class StartFailureTest : public ::testing::TestWithParam<StartCase> {
+protected:
+    void TearDown() override {
+        plat::setsurfaceunavailable(false);
+        plat::setrendererunavailable(false);
+    }
+};
 
 TEST_P(StartFailureTest, ShowsItsMessageAndEnds) {
     const StartCase& c = GetParam();
@@ -650,6 +657,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Harness& x) {
                       x.writemain(harness::mainmembers());
                       setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+                  },
+                  "Could not initialize Direct Draw.", false, true},
+        // A window that neither a renderer nor our own path can draw in.
+        StartCase{"NothingCanDrawInTheWindow",
+                  [](Harness& x) {
+                      x.writemain(harness::mainmembers());
+                      plat::setsurfaceunavailable(true);
+                      plat::setrendererunavailable(true);
                   },
                   "Could not initialize Direct Draw.", false, true}),
     [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });

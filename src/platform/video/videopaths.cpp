@@ -1,11 +1,13 @@
 // The open display's presenter: choosing the first one, switching paths for the chooser and for
-// tests, vsync, and mapping the window back to the frame.
+// tests (a window without a surface is remembered; a switch that leaves no presenter ends the
+// program), vsync, and mapping the window back to the frame.
 #include "platform/video/videostate.h"
 
 #include <SDL.h>
 
 #include "platform/core/task.h"
 #include "platform/video/surfacepresenter.h"
+#include "platform/video/window.h"
 
 namespace plat::video {
 namespace {
@@ -32,13 +34,32 @@ std::unique_ptr<Video>& current() {
     return v;
 }
 
+std::unique_ptr<RendererPresenter> Video::makerenderer() {
+    if (knobs().norenderer)
+        return nullptr;
+    auto r = RendererPresenter::make(window_, width_, height_);
+    if (r)
+        ++renderersmade_;
+    return r;
+}
+
+std::unique_ptr<Presenter> Video::makesurface() {
+    if (nosurface_)
+        return nullptr;
+    std::unique_ptr<Presenter> s;
+    if (!knobs().nosurface)
+        s = SurfacePresenter::make(window_);
+    nosurface_ = s == nullptr;
+    return s;
+}
+
 bool Video::userenderer(PresentPath path) {
     if (renderer_ == nullptr) {
         // A window's surface and a renderer do not share a window: the surface presenter goes first.
         presenter_.reset();
-        auto r = RendererPresenter::make(window_, width_, height_);
+        auto r = makerenderer();
         if (!r) {
-            presenter_ = SurfacePresenter::make(window_);
+            presenter_ = makesurface();
             return false;
         }
         renderer_ = r.get();
@@ -49,51 +70,62 @@ bool Video::userenderer(PresentPath path) {
     return renderer_->path() == path;
 }
 
-bool Video::usepath(PresentPath path) {
+// Presents go by this path from now on if it can be had; if not, by whatever can be (none at all
+// leaves the presenter null).
+bool Video::switchpath(PresentPath path) {
     if (path != PresentPath::surface)
         return userenderer(path);
     if (presenter_ && renderer_ == nullptr)
         return true;
-    std::unique_ptr<Presenter> old = std::move(presenter_);
-    renderer_ = nullptr;
-    old.reset();
-    presenter_ = SurfacePresenter::make(window_);
-    vsyncon_ = false;
-    if (presenter_)
-        return true;
-    userenderer(PresentPath::plain);
+    if (!nosurface_) {
+        presenter_.reset();
+        renderer_ = nullptr;
+        presenter_ = makesurface();
+        vsyncon_ = false;
+        if (presenter_)
+            return true;
+    }
+    // A window known to have no surface keeps the renderer it has, with no new GL context; one just
+    // found to have none takes a renderer again.
+    if (!presenter_)
+        userenderer(PresentPath::plain);
     return false;
+}
+
+bool Video::usepath(PresentPath path) {
+    const bool had = switchpath(path);
+    // The path in use was given up for one that could not be had, and it cannot be had back either.
+    if (!presenter_)
+        windowunusable("neither the window's surface nor a renderer can be had");
+    return had;
 }
 
 bool Video::open() {
     log_.open(clock().now());
-    if (knobs().forcedpath) {
+    bool choosing = false;
+    if (knobs().forcedpath || !timingpaths()) {
+        // A forced path; or the dummy driver: our own path, which needs no GPU.
         chooser_.stop();
-        if (!usepath(*knobs().forcedpath) && !presenter_)
-            return false;
-        settlevsync();
-        return presenter_ != nullptr;
-    }
-    if (!timingpaths()) {  // the dummy driver: our own path, which needs no GPU
-        chooser_.stop();
-        if (!usepath(PresentPath::surface) && !presenter_)
-            return false;
-        settlevsync();
-        return presenter_ != nullptr;
-    }
-    if (!userenderer(PresentPath::plain) && !presenter_)
-        return false;
-    const bool accelerated = !knobs().reportedgl.empty() || (renderer_ != nullptr && renderer_->accelerated());
-    const std::string gl = !knobs().reportedgl.empty() ? knobs().reportedgl : renderer_ != nullptr ? renderer_->glrenderer() : "";
-    if (!accelerated || softwaregl(gl)) {
-        // Drawing on the CPU anyway: our own lookup and scaling cost a fraction of a software GL.
-        chooser_.stop();
-        usepath(PresentPath::surface);
-        settlevsync();
+        switchpath(knobs().forcedpath.value_or(PresentPath::surface));
     } else {
-        chooser_.restart();  // the first presents time the paths, with vsync off, before it goes on
+        userenderer(PresentPath::plain);
+        // Without a renderer there is nothing to choose between.
+        const bool accelerated = renderer_ != nullptr && (!knobs().reportedgl.empty() || renderer_->accelerated());
+        const std::string gl = !knobs().reportedgl.empty() ? knobs().reportedgl : renderer_ != nullptr ? renderer_->glrenderer() : "";
+        if (!accelerated || softwaregl(gl)) {
+            // Drawing on the CPU anyway: our own lookup and scaling cost a fraction of a software GL.
+            chooser_.stop();
+            switchpath(PresentPath::surface);
+        } else {
+            chooser_.restart();  // the first presents time the paths, with vsync off, before it goes on
+            choosing = true;
+        }
     }
-    return presenter_ != nullptr;
+    if (!presenter_)
+        return false;  // neither the window's surface nor a renderer
+    if (!choosing)
+        settlevsync();
+    return true;
 }
 
 void Video::timing(bool on) {
@@ -102,9 +134,6 @@ void Video::timing(bool on) {
     else
         settlevsync();
 }
-
-// Vsync goes on once the path is chosen, where wanted and where the refresh rate is known; elsewhere
-// the timer alone paces.
 
 // Vsync goes on once the path is chosen, where wanted and where the refresh rate is known; elsewhere
 // the timer alone paces.

@@ -30,6 +30,8 @@ struct Knobs {
     ScaleMode scale = ScaleMode::sharp;
     std::optional<PresentPath> forcedpath;
     std::string reportedgl;
+    bool nosurface = false;   // the window has no surface to draw into, as a Wayland window has none
+    bool norenderer = false;  // no renderer can be made for the window
     std::function<void()> presenthook;
     double simulatedhz = 0;
 };
@@ -43,7 +45,8 @@ public:
         colours_.setlayout(PixelLayout{16, 8, 0, 0});
     }
 
-    // Picks the first presenter; false when there is none at all.
+    // Picks the first presenter; false when there is none at all. Once open, there always is one: a
+    // switch of paths that leaves none ends the program.
     bool open();
     void present(const Surface& frame, const PaletteEntries& palette);
     void palette(const PaletteEntries& palette);
@@ -58,6 +61,7 @@ public:
     const std::vector<uint32_t>& lastframe();
     bool screenframe(std::vector<uint8_t>& pixels, PaletteEntries& palette, int32_t& w, int32_t& h) const;
     void flushlog() { log_.flush(); }
+    int32_t renderersmade() const { return renderersmade_; }
     Window* window() const { return window_; }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
@@ -75,7 +79,10 @@ private:
     // How long before its slot a present is started, so that it lands on the last blank by the slot.
     uint64_t lead() const;
     bool pending() const { return haveframe_ && (frameid_ != shownframe_ || paletteid_ != shownpalette_); }
+    std::unique_ptr<RendererPresenter> makerenderer();
+    std::unique_ptr<Presenter> makesurface();
     bool userenderer(PresentPath path);
+    bool switchpath(PresentPath path);
     FrameView view() const { return FrameView{frame_.data(), width_, height_, static_cast<size_t>(width_)}; }
     void draw();
     void setpalette(const PaletteEntries& palette);
@@ -86,8 +93,12 @@ private:
     Window* window_;
     int32_t width_, height_;
     bool headless_;
-    std::unique_ptr<Presenter> presenter_;
+    std::unique_ptr<Presenter> presenter_;  // never null once open() has succeeded
     RendererPresenter* renderer_ = nullptr;  // presenter_, when it is an SDL renderer
+    int32_t renderersmade_ = 0;
+    // The window's surface was asked for and not had (a Wayland window has none): it is not asked
+    // for again while the display is open, since each try costs the renderer and its GL context.
+    bool nosurface_ = false;
     PathChooser chooser_{*this};
     FrameGrid grid_;
 

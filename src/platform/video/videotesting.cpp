@@ -1,5 +1,5 @@
-// Presentation's seams for tests and benchmarks: pacing and paths forced, a reported GL, the present
-// log's clock and hook, a simulated refresh rate, and what the window shows.
+// Presentation's seams for tests and benchmarks: pacing and paths forced, a reported GL, paths that
+// cannot be had, the present log's clock and hook, a simulated refresh rate, and what the window shows.
 #include "platform/video/videotesting.h"
 
 #include "platform/video/videostate.h"
@@ -28,6 +28,12 @@ void setsmoothscaling(bool on) { knobs().forcedsmooth = on; }
 void setpathtiming(bool on) { knobs().forcedtiming = on; }
 
 void setreportedgl(const std::string& name) { knobs().reportedgl = name; }
+
+void setsurfaceunavailable(bool on) { knobs().nosurface = on; }
+
+void setrendererunavailable(bool on) { knobs().norenderer = on; }
+
+int32_t renderersmade() { return current() ? current()->renderersmade() : 0; }
 
 std::vector<uint32_t> readscreen(int32_t& w, int32_t& h) {
     w = h = 0;

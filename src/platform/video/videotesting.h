@@ -1,5 +1,6 @@
-// Presentation's seams for tests and benchmarks: the path in use and forcing one, the present log,
-// a test clock, a simulated present cost and refresh rate, and reading back what the window shows.
+// Presentation's seams for tests and benchmarks: the path in use and forcing one, paths that cannot
+// be had, the present log, a test clock, a simulated present cost and refresh rate, and reading back
+// what the window shows.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,13 @@ void setpathtiming(bool on);
 // Tests: the renderer reports itself as an accelerated GL of this GL_RENDERER name (empty: what the
 // renderer really is).
 void setreportedgl(const std::string& name);
+// Tests: the window has no surface to draw into (as a Wayland window has none), or no renderer can be
+// made for it. Asked whenever a presenter is made; the one in use stays.
+void setsurfaceunavailable(bool on);
+void setrendererunavailable(bool on);
+// Tests: how many renderers the open display has made (each one a GL context of its own); 0 while
+// none is open.
+int32_t renderersmade();
 
 // What the presentation puts in the window for the frame in force, bars and scaling included, as 0x00RRGGBB pixels of
 // w × h (tests). Empty when nothing can be read back.

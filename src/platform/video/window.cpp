@@ -1,5 +1,5 @@
 // Main window creation on SDL2, and the end of the program when the X server or the Wayland
-// compositor goes away.
+// compositor goes away, or when nothing can draw in the window any more.
 #include "platform/video/sdlwindow.h"
 
 #include <X11/Xatom.h>
@@ -205,7 +205,11 @@ void ondisplaylost(void (*proc)()) {
     }
 }
 
-void displaylost(const char* why) {
+namespace {
+
+// The end of a program that can show nothing any more: the routines that must run, the line that
+// says why, and the exit code, with nothing else of the program's run.
+[[noreturn]] void endshowingnothing(const char* what, const char* why) {
     // A second thread that notices the loss waits for the first to end the process.
     if (ending.exchange(true))
         for (;;)
@@ -213,10 +217,16 @@ void displaylost(const char* why) {
     for (auto& slot : lostprocs)
         if (void (*proc)() = slot.load())
             proc();
-    std::fprintf(stderr, "%s: the display has gone (%s); the game ends.\n", caption.c_str(), why);
+    std::fprintf(stderr, "%s: %s (%s); the game ends.\n", caption.c_str(), what, why);
     std::fflush(stderr);
     std::_Exit(displaylostcode);
 }
+
+} // namespace
+
+void displaylost(const char* why) { endshowingnothing("the display has gone", why); }
+
+void windowunusable(const char* why) { endshowingnothing("nothing can draw in the window any more", why); }
 
 bool displaygone() {
     if (!isdriver("wayland") || lastwindow == nullptr)

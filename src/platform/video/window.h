@@ -1,5 +1,5 @@
 // The one main window of the game: created by the application layer, presented into by the video
-// layer; and the end of the program when the display it lives on goes away.
+// layer; and the end of the program when the display it lives on goes away or nothing can draw in it.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,9 @@ void ondisplaylost(void (*proc)());
 // static destructors do not run: every one of them that touched the window or the renderer would
 // talk to a connection that is gone (and on X11 wait forever for its answer).
 [[noreturn]] void displaylost(const char* why);
+// Nothing is left that can put frames in the window (neither its surface nor a renderer can be had):
+// ends the process as displaylost does, with `displaylostcode` and one line on stderr.
+[[noreturn]] void windowunusable(const char* why);
 // Whether the connection to the display has failed. Wayland reports a lost compositor as a quit
 // request: the application layer asks this before treating a quit as the user's.
 bool displaygone();
