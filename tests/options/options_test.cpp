@@ -91,6 +91,16 @@ TEST(Options, HelpAndVersionPrintToStandardOutputAndEndWithZero) {
     EXPECT_EQ(version.out, std::string("dorvel ") + dorvelversion + "\n");
 }
 
+// One rule for the case of values, here as in the settings file: any case is taken.
+TEST(Options, ValuesAreTakenInAnyCase) {
+    const run r = parse({"--vsync=OFF", "--scale=Integer"});
+    ASSERT_TRUE(r.parsed.run) << r.err;
+    EXPECT_EQ(r.parsed.options.vsync, false);
+    EXPECT_EQ(r.parsed.options.scale, tscale::integer);
+    EXPECT_EQ(parse({"--vsync=On"}).parsed.options.vsync, true);
+    EXPECT_EQ(parse({"--scale=PIXEL"}).parsed.options.scale, tscale::pixel);
+}
+
 TEST(Options, MistakesPrintWhatIsWrongAndTheUsageOnStandardErrorAndEndWithTwo) {
     const std::vector<std::vector<std::string>> rows = {
         {"--bogus"},
@@ -98,7 +108,6 @@ TEST(Options, MistakesPrintWhatIsWrongAndTheUsageOnStandardErrorAndEndWithTwo) {
         {"stray"},
         {"--vsync=maybe"},
         {"--vsync"},
-        {"--vsync=ON"},
         {"--music-volume=101"},
         {"--music-volume=-1"},
         {"--sound-volume=loud"},
@@ -113,7 +122,6 @@ TEST(Options, MistakesPrintWhatIsWrongAndTheUsageOnStandardErrorAndEndWithTwo) {
         {"--timedemo=a.dvr", "--record=b.dvr"},
         {"--scale=huge"},
         {"--scale"},
-        {"--scale=Integer"},
     };
     for (const auto& args : rows) {
         SCOPED_TRACE(args.front());

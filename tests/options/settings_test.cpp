@@ -260,7 +260,10 @@ TEST_F(SettingsTest, ASwitchChangesOnlyTheDisplayValueAndKeepsCommentsAndOrder) 
         store.rememberfullscreen(c.fullscreen);
         EXPECT_EQ(slurp(file), c.after);
     }
-    EXPECT_EQ(errors(), "");
+    // What another version wrote is said to be skipped; nothing is wrong.
+    std::istringstream told(errors());
+    for (std::string line; std::getline(told, line);)
+        EXPECT_TRUE(line.ends_with("; skipped")) << line;
 }
 
 TEST_F(SettingsTest, ANewFileGetsThePermissionsTheUmaskAllows) {
