@@ -51,9 +51,8 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/dorvel DESTINATION ${CMAKE_INSTALL
 # ---- Desktop integration ----
 set(DORVEL_APPID org.dorvel.Dorvel)
 set(DORVEL_DIST ${CMAKE_BINARY_DIR}/dist)
-# The version lives in one place, the program's own --version.
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/shell/options.h DORVEL_VERSION_LINE REGEX "dorvelversion = \"")
-string(REGEX REPLACE ".*dorvelversion = \"([^\"]+)\".*" "\\1" DORVEL_VERSION "${DORVEL_VERSION_LINE}")
+# The version comes from project() in the top-level CMakeLists, as the program's --version does.
+set(DORVEL_VERSION ${PROJECT_VERSION})
 set(DORVEL_HOMEPAGE "https://dorvel.example.org" CACHE STRING "The game's web page, named in the AppStream metainfo")
 set(DORVEL_SCREENSHOTS "${DORVEL_HOMEPAGE}/screenshots" CACHE STRING
     "Web folder where the screenshots of docs/ (title.png, level.png) are published")
