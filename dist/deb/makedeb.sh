@@ -31,10 +31,10 @@ fi
 export SOURCE_DATE_EPOCH
 
 # Debian's flags with every hardening feature: _FORTIFY_SOURCE=2, -fstack-protector-strong, relro
-# and now (PIE is the compiler's default). dpkg's own file-prefix map names the folder it runs in;
+# and now (PIE is the compiler's default). dpkg's own prefix maps name the folder it runs in;
 # ours maps the source and the package build folder, the later map winning for a folder inside the
 # source.
-export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath"
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath,-fixdebugpath"
 maps="-ffile-prefix-map=$src=. -ffile-prefix-map=$pkgbuild=build"
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cflags="$(dpkg-buildflags --get CFLAGS) $cppflags $maps"
@@ -42,10 +42,14 @@ cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags $maps"
 ldflags="$(dpkg-buildflags --get LDFLAGS) -Wl,--as-needed"
 
 mkdir -p "$pkgbuild" "$out"
-log=$pkgbuild/makedeb.log
-quiet() { "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "makedeb: failed: $*" >&2; exit 1; }; }
+# Each step's output goes to its own log in the package build folder, shown when the step fails.
+quiet() {  # <step> <command...>
+    local log=$pkgbuild/makedeb-$1.log
+    shift
+    "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "makedeb: failed: $*" >&2; exit 1; }
+}
 echo "makedeb: compiling the game in $pkgbuild"
-quiet cmake -S "$src" -B "$pkgbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+quiet configure cmake -S "$src" -B "$pkgbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDORVEL_TESTS=OFF -DDORVEL_BENCH=OFF -DDORVEL_FUZZ=OFF -DDORVEL_SANITIZE=OFF \
     "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
     -DCMAKE_SKIP_RPATH=ON -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
@@ -53,7 +57,9 @@ quiet cmake -S "$src" -B "$pkgbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
     "-DDORVEL_ASSETS_FROM=$build"
 # The manual page carries the date: made anew for this SOURCE_DATE_EPOCH.
 rm -f "$pkgbuild/dist/dorvel.6"
-quiet cmake --build "$pkgbuild" -j "$(nproc)" --target dorvel desktopfiles
+quiet compile cmake --build "$pkgbuild" -j "$(nproc)" --target dorvel desktopfiles
+# The build is warning-free under these flags too: any warning is shown.
+grep -A 3 'warning:' "$pkgbuild/makedeb-compile.log" >&2 || true
 
 version=$(sed -n 's/^Version: //p' "$pkgbuild/dist/deb/control")
 arch=$(dpkg --print-architecture)
@@ -62,7 +68,7 @@ root=$stage/dorvel
 dbgroot=$stage/dorvel-dbgsym
 rm -rf "$stage"
 mkdir -p "$root/DEBIAN" "$dbgroot/DEBIAN"
-quiet env DESTDIR="$root" cmake --install "$pkgbuild" --component game
+quiet install env DESTDIR="$root" cmake --install "$pkgbuild" --component game
 
 # The debug symbols go to the path debuggers look up by build ID; the game keeps none.
 game=$root/usr/libexec/dorvel/dorvel
@@ -128,7 +134,7 @@ done
 
 deb=$out/dorvel_${version}_$arch.deb
 dbgdeb=$out/dorvel-dbgsym_${version}_$arch.deb
-quiet dpkg-deb --root-owner-group -Zxz --build "$root" "$deb"
-quiet dpkg-deb --root-owner-group -Zxz --build "$dbgroot" "$dbgdeb"
+quiet deb dpkg-deb --root-owner-group -Zxz --build "$root" "$deb"
+quiet dbgsym dpkg-deb --root-owner-group -Zxz --build "$dbgroot" "$dbgdeb"
 echo "$deb"
 echo "$dbgdeb"
