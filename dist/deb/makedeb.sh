@@ -20,6 +20,10 @@ build=$(realpath "${1:?usage: makedeb.sh BUILD_DIR [PACKAGE_BUILD_DIR [OUT_DIR]]
 pkgbuild=$(realpath -m "${2:-$build/package}")
 out=$(realpath -m "${3:-$build}")
 app=org.dorvel.Dorvel
+# The folders go into compiler flags, which CMake splits at spaces.
+case "$src$pkgbuild" in
+*[[:space:]]*) echo "makedeb: the source and package build folders must have no spaces in their paths" >&2; exit 1 ;;
+esac
 
 for f in game/Dorvel.stf game/Extras.stf dist/icons/$app-32.png; do
     [ -f "$build/$f" ] || { echo "makedeb: $build/$f is missing: build the game there first" >&2; exit 1; }
@@ -39,6 +43,7 @@ maps="-ffile-prefix-map=$src=. -ffile-prefix-map=$pkgbuild=build"
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cflags="$(dpkg-buildflags --get CFLAGS) $cppflags $maps"
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags $maps"
+# --as-needed: the game links only the libraries it calls, so Depends names no others.
 ldflags="$(dpkg-buildflags --get LDFLAGS) -Wl,--as-needed"
 
 mkdir -p "$pkgbuild" "$out"
@@ -132,9 +137,10 @@ for r in "$root" "$dbgroot"; do
     find "$r" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 done
 
+# One compressor thread: xz's output then does not depend on how many cores the machine has.
 deb=$out/dorvel_${version}_$arch.deb
 dbgdeb=$out/dorvel-dbgsym_${version}_$arch.deb
-quiet deb dpkg-deb --root-owner-group -Zxz --build "$root" "$deb"
-quiet dbgsym dpkg-deb --root-owner-group -Zxz --build "$dbgroot" "$dbgdeb"
+quiet deb dpkg-deb --root-owner-group -Zxz --threads-max=1 --build "$root" "$deb"
+quiet dbgsym dpkg-deb --root-owner-group -Zxz --threads-max=1 --build "$dbgroot" "$dbgdeb"
 echo "$deb"
 echo "$dbgdeb"
