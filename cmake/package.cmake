@@ -7,7 +7,7 @@
 # build's archives and icons:
 #
 #   /usr/games/dorvel                      the launcher
-#   /usr/libexec/dorvel/dorvel           the game, stripped; its symbols are in dorvel-dbgsym
+#   /usr/libexec/dorvel/dorvel             the game, stripped; its symbols are in dorvel-dbgsym
 #   /usr/share/games/dorvel/*.stf          the archives
 #   /usr/share/applications, icons/hicolor, metainfo      as `cmake --install` places them
 #   /usr/share/man/man6/dorvel.6.gz        the manual page
