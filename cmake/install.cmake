@@ -10,19 +10,35 @@
 #   share/icons/hicolor/NxN/apps/org.dorvel.Dorvel.png   icons at 32, 64, 128 and 256 px
 #   share/metainfo/org.dorvel.Dorvel.metainfo.xml       AppStream description for software centres
 #   share/man/man6/dorvel.6                              manual page, made from --help by help2man
+#
+# Everything but `stuffs` is the install component "game"; `stuffs` is "tools". The Debian package
+# (cmake/package.cmake) installs the component "game" of a build configured for the FHS games layout:
+# the launcher in games, the archives in share/games/dorvel.
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 
 set(DORVEL_INSTALL_GAMEDIR ${CMAKE_INSTALL_LIBEXECDIR}/dorvel)
-set(DORVEL_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/dorvel)
+set(DORVEL_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/dorvel CACHE STRING
+    "Where the archives are installed, relative to the prefix or absolute")
+# The archives and the icons are drawn, synthesised and packed by the tools, the same bytes in every
+# build of one source: a build that only needs the game (the package's) may install those of another
+# build instead of making its own.
+set(DORVEL_ASSETS_FROM "" CACHE PATH
+    "A build folder of the same source whose archives and icons are installed instead of this build's")
+if(DORVEL_ASSETS_FROM)
+  set(DORVEL_ASSET_BUILD ${DORVEL_ASSETS_FROM})
+else()
+  set(DORVEL_ASSET_BUILD ${CMAKE_BINARY_DIR})
+endif()
 
 if(TARGET dorvel)
   install(TARGETS dorvel RUNTIME DESTINATION ${DORVEL_INSTALL_GAMEDIR})
 endif()
 if(TARGET stuffs)
-  install(TARGETS stuffs RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS stuffs RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
 if(TARGET archives)
-  install(FILES ${CMAKE_BINARY_DIR}/game/Dorvel.stf ${CMAKE_BINARY_DIR}/game/Extras.stf
+  install(FILES ${DORVEL_ASSET_BUILD}/game/Dorvel.stf ${DORVEL_ASSET_BUILD}/game/Extras.stf
           DESTINATION ${DORVEL_INSTALL_DATADIR})
 endif()
 
@@ -51,9 +67,8 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/dorvel DESTINATION ${CMAKE_INSTALL
 # ---- Desktop integration ----
 set(DORVEL_APPID org.dorvel.Dorvel)
 set(DORVEL_DIST ${CMAKE_BINARY_DIR}/dist)
-# The version lives in one place, the program's own --version.
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/shell/options.h DORVEL_VERSION_LINE REGEX "dorvelversion = \"")
-string(REGEX REPLACE ".*dorvelversion = \"([^\"]+)\".*" "\\1" DORVEL_VERSION "${DORVEL_VERSION_LINE}")
+# The version comes from project() in the top-level CMakeLists, as the program's --version does.
+set(DORVEL_VERSION ${PROJECT_VERSION})
 set(DORVEL_HOMEPAGE "https://dorvel.example.org" CACHE STRING "The game's web page, named in the AppStream metainfo")
 set(DORVEL_SCREENSHOTS "${DORVEL_HOMEPAGE}/screenshots" CACHE STRING
     "Web folder where the screenshots of docs/ (title.png, level.png) are published")
@@ -69,18 +84,20 @@ install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/installdesktop.cmake)
 set(DORVEL_DESKTOP_OUTPUTS)
 set(DORVEL_ICON_SIZES 32 64 128 256)
 if(TARGET iconart)
-  set(icons)
+  if(NOT DORVEL_ASSETS_FROM)
+    set(icons)
+    foreach(size IN LISTS DORVEL_ICON_SIZES)
+      list(APPEND icons ${DORVEL_DIST}/icons/${DORVEL_APPID}-${size}.png)
+    endforeach()
+    add_custom_command(OUTPUT ${icons}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${DORVEL_DIST}/icons
+      COMMAND iconart ${DORVEL_DIST}/icons ${DORVEL_APPID}
+      DEPENDS iconart
+      COMMENT "Drawing the desktop icons")
+    list(APPEND DORVEL_DESKTOP_OUTPUTS ${icons})
+  endif()
   foreach(size IN LISTS DORVEL_ICON_SIZES)
-    list(APPEND icons ${DORVEL_DIST}/icons/${DORVEL_APPID}-${size}.png)
-  endforeach()
-  add_custom_command(OUTPUT ${icons}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${DORVEL_DIST}/icons
-    COMMAND iconart ${DORVEL_DIST}/icons ${DORVEL_APPID}
-    DEPENDS iconart
-    COMMENT "Drawing the desktop icons")
-  list(APPEND DORVEL_DESKTOP_OUTPUTS ${icons})
-  foreach(size IN LISTS DORVEL_ICON_SIZES)
-    install(FILES ${DORVEL_DIST}/icons/${DORVEL_APPID}-${size}.png
+    install(FILES ${DORVEL_ASSET_BUILD}/dist/icons/${DORVEL_APPID}-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${DORVEL_APPID}.png)
   endforeach()

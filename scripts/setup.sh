@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Shared set-up for run.sh and test.sh: installs missing Debian packages, configures and builds.
-# Usage: scripts/setup.sh [run|test]  (test also installs what the tests need and builds everything)
+# Usage: scripts/setup.sh [run|test|package]  (test also installs what the tests need and builds
+# everything; package builds the game and its archives, then the Debian package in build/)
 set -euo pipefail
 mode=${1:-run}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libx11-dev libcairo2-dev
           fonts-dejavu-core fonts-urw-base35 timgm6mb-soundfont libcli11-dev help2man libpng-dev)
+if [ "$mode" = test ] || [ "$mode" = package ]; then
+  packages+=(dpkg-dev)
+fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev
-             xvfb openbox xdotool imagemagick x11-utils desktop-file-utils appstream man-db)
+             xvfb openbox xdotool imagemagick x11-utils desktop-file-utils appstream man-db lintian)
 fi
 
 missing=()
@@ -45,6 +49,8 @@ if [ "$mode" = test ]; then
   fi
   # `fuzz` builds the libFuzzer targets and the sanitized soak program.
   cmake --build "$fuzzbuild" -j "$(nproc)" --target fuzz
+elif [ "$mode" = package ]; then
+  cmake --build "$build" -j "$(nproc)" --target package
 else
   cmake --build "$build" -j "$(nproc)" --target game
 fi

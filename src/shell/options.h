@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr const char* dorvelversion = "1.0";
+#include "shell/version.h"  // dorvelversion, generated from the version in the top-level CMakeLists
 
 // How the picture fills the screen: even pixels (the default), a plain nearest-neighbour stretch, or
 // whole multiples only, with bars all round.

@@ -15,6 +15,7 @@
 #   xvfb_test.sh <dorvel> <shell_xvfb_reference> <shell_xvfb_screenwatch> <game folder>
 # Exit code 77 (skipped) only when Xvfb is not installed.
 set -u
+source "$(dirname "$0")/xserver.sh"
 dorvel=$(realpath "$1")
 reference=$(realpath "$2")
 watch=$(realpath "$3")
@@ -74,18 +75,12 @@ now() { echo "${EPOCHREALTIME/./}"; }  # microseconds
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b - a) / 1e6 }'; }
 within() { awk -v v="$1" -v b="$2" 'BEGIN { exit !(v <= b) }'; }
 
-# A display number nobody uses.
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "${display:-}" ] || fail "no free X display"
-export DISPLAY=$display
-
-/usr/bin/Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+startxvfb 1920x1080 "$work/xvfb.log"
+xstarted=$?
+xvfb=$xpid
 pids+=($xvfb)
-for _ in $(seq 100); do /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-/usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+[ "$xstarted" = 0 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=$xdisplay
 /usr/bin/openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 "$watch" wmready 30 || fail "openbox did not start"
@@ -323,15 +318,12 @@ ended 10 || fail "the game did not end on Esc"
 # ---- 3. no window manager -----------------------------------------------------------------------
 echo "== full screen on an X server of 1280 x 1024 with no window manager"
 # A second X server of its own, so that the first keeps its window manager for what follows.
-for n in $(seq $(( ${display#:} + 1 )) 160); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { bare=":$n"; break; }
-done
-[ -n "${bare:-}" ] || fail "no free X display for the bare server"
-/usr/bin/Xvfb "$bare" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb-bare.log" 2>&1 &
-barexvfb=$!
+startxvfb 1280x1024 "$work/xvfb-bare.log"
+xstarted=$?
+barexvfb=$xpid
+bare=$xdisplay
 pids+=($barexvfb)
-for _ in $(seq 100); do DISPLAY=$bare /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-DISPLAY=$bare /usr/bin/xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the bare Xvfb did not start"
+[ "$xstarted" = 0 ] || fail "the bare Xvfb did not start: $(cat "$work/xvfb-bare.log")"
 DISPLAY=$bare launch
 # The whole screen is watched: the title must fill it letterboxed (1280 x 960, centred), not a part
 # of it at twice the size in a corner.
