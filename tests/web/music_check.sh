@@ -39,8 +39,11 @@ stat() {
     print v }' <<<"$stats"
 }
 peak=$(stat "Pk lev dB") rms=$(stat "RMS lev dB") pkcount=$(stat "Pk count")
-awk -v r="$rms" 'BEGIN { exit !(r > -40) }' || fail "RMS level $rms dBFS: silent"
-awk -v p="$peak" 'BEGIN { exit !(p > -24) }' || fail "peak $peak dBFS: far too quiet"
+# The game's tunes rendered at SDL_mixer's gain peak near -6 dBFS with an RMS level near -24 dBFS;
+# at FluidSynth's default gain they would be 15.6 dB lower (peak -22, RMS -40). The bounds sit
+# between the two.
+awk -v r="$rms" 'BEGIN { exit !(r > -32) }' || fail "RMS level $rms dBFS: silent or rendered at the wrong gain"
+awk -v p="$peak" 'BEGIN { exit !(p > -14) }' || fail "peak $peak dBFS: far too quiet, rendered at the wrong gain"
 awk -v p="$peak" -v n="$pkcount" 'BEGIN { exit !(p < -0.1 || n + 0 < 8) }' ||
   fail "peak $peak dBFS reached $pkcount times: clipped"
 echo "ok: $ogg: LOOPLENGTH $looplength (MIDI $expected), peak $peak dBFS, RMS $rms dBFS"
