@@ -139,6 +139,8 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 if [ $mode = browser ]; then
   need_packages chromium
+  # Any node of version 18 or later drives it; Debian's serves where the machine has none.
+  command -v npm >/dev/null || need_packages nodejs npm
   lock="$root/tests/web/package-lock.json"
   key=node-$(cat "$root/tests/web/package.json" "$lock" | sha256sum | cut -c1-12)
   dir="$cache_root/$key"
