@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the web build's third-party libraries once per machine: SDL2 and SDL2_mixer from Debian's
-# source packages, static, without threads, compiled by Debian's emscripten. (Its emscripten has a
-# frozen cache: -sUSE_SDL=2 and -lSDL2_mixer cannot build SDL's own ports.)
+# Builds the web build's third-party libraries once per machine: SDL2, SDL2_mixer, zlib and libpng
+# from Debian's source packages, static, without threads, compiled by Debian's emscripten. (Its
+# emscripten has a frozen cache: -sUSE_SDL=2, -lSDL2_mixer, -sUSE_ZLIB and -sUSE_LIBPNG cannot build
+# emscripten's own ports.) libpng is there so that screenshots are written by the same code as on
+# Linux.
 #
 # Usage: scripts/webdeps.sh            libraries; the last line of stdout is their install prefix
 #        scripts/webdeps.sh --browser  chromium and puppeteer-core; the last line of stdout is the
@@ -13,16 +15,19 @@
 #
 # The cache lives in ${DORVEL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dorvel/web}, outside every
 # build folder, in a folder named by the library versions, emscripten's Debian version and a hash of
-# this script and the configure check results it preloads: a change to any of them builds afresh.
+# the build recipe (this script from the "recipe" line on) and of the configure check results it
+# preloads: a change to any of them builds afresh.
 set -euo pipefail
 
 sdl2_version=2.26.5
 mixer_version=2.6.2
+zlib_version=1.2.13
+png_version=1.6.39
 jobs=${WEBDEPS_JOBS:-2}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 self="$root/scripts/webdeps.sh"
-checks="$root/cmake/webdeps-sdl2-cache.cmake"
+checks="$root/cmake/webdeps-checks.cmake"
 cache_root=${DORVEL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dorvel/web}
 apt_dir=/etc/apt
 mode=libs
@@ -162,11 +167,12 @@ if [ $mode = browser ]; then
   exit 0
 fi
 
+# ---- recipe: everything from here on names the cache folder ----
 need_packages emscripten cmake ninja-build dpkg-dev xz-utils
 
 emscripten_deb=$(dpkg-query -W -f='${Version}' emscripten)
-recipe=$(cat "$self" "$checks" | sha256sum | cut -c1-12)
-key="sdl2-$sdl2_version-mixer-$mixer_version-emscripten-${emscripten_deb//[^A-Za-z0-9.+-]/_}-$recipe"
+recipe=$(sed -n '/^# ---- recipe:/,$p' "$self" | cat - "$checks" | sha256sum | cut -c1-12)
+key="sdl2-$sdl2_version-mixer-$mixer_version-zlib-$zlib_version-png-$png_version-emscripten-${emscripten_deb//[^A-Za-z0-9.+-]/_}-$recipe"
 prefix="$cache_root/$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
@@ -183,25 +189,29 @@ fi
 
 start=$(date +%s)
 work="$cache_root/.build-$key"
-rm -rf "$prefix" "$work"
+# Under the lock no other build runs: any build folder left is from a run that was stopped.
+rm -rf "$prefix" "$cache_root"/.build-*
 mkdir -p "$work"
 
 ensure_deb_src
-say "fetching the source packages libsdl2 and libsdl2-mixer"
-(cd "$work" && apt-get source --download-only libsdl2 libsdl2-mixer >&2)
+say "fetching the source packages libsdl2, libsdl2-mixer, zlib and libpng1.6"
+(cd "$work" && apt-get source --download-only libsdl2 libsdl2-mixer zlib libpng1.6 >&2)
 for dsc in "$work"/*.dsc; do
   (cd "$work" && dpkg-source --no-check -x "$(basename "$dsc")" >&2)
 done
 sdl2_src=$(echo "$work"/libsdl2-"$sdl2_version"*/)
 mixer_src=$(echo "$work"/libsdl2-mixer-"$mixer_version"*/)
-if [ ! -f "$sdl2_src/CMakeLists.txt" ] || [ ! -f "$mixer_src/CMakeLists.txt" ]; then
-  say "the archive did not give SDL2 $sdl2_version and SDL2_mixer $mixer_version; it has:"
+zlib_src=$(echo "$work"/zlib-"$zlib_version"*/)
+png_src=$(echo "$work"/libpng1.6-"$png_version"*/)
+if [ ! -f "$sdl2_src/CMakeLists.txt" ] || [ ! -f "$mixer_src/CMakeLists.txt" ] ||
+   [ ! -f "$zlib_src/CMakeLists.txt" ] || [ ! -f "$png_src/CMakeLists.txt" ]; then
+  say "the archive did not give SDL2 $sdl2_version, SDL2_mixer $mixer_version, zlib $zlib_version and libpng $png_version; it has:"
   ls "$work" >&2
   exit 1
 fi
 
-# SDL2's configure runs ~160 checks, each building a wasm program; their results are preloaded when
-# this emscripten is the one they were taken with.
+# SDL2's and zlib's configures run ~170 checks, each building a wasm program; their results are
+# preloaded when this emscripten is the one they were taken with.
 preload=()
 if grep -q "DORVEL_WEBDEPS_CHECKS_EMSCRIPTEN \"$(cat /usr/share/emscripten/emscripten-version.txt)\"" "$checks"; then
   preload=(-C "$checks")
@@ -228,12 +238,31 @@ cmake --build "$work/mixer-build" -j "$jobs" >&2
 cmake --install "$work/mixer-build" >&2
 t3=$(date +%s)
 
+# zlib: only its static library. Its CMakeLists also makes a shared one of the same name, which
+# emscripten makes static too, so the two collide on install: the three files are copied instead.
+emcmake cmake "${preload[@]}" -S "$zlib_src" -B "$work/zlib-build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" >&2
+cmake --build "$work/zlib-build" -j "$jobs" --target zlibstatic >&2
+install -m 644 "$work/zlib-build/libz.a" "$prefix/lib/libz.a"
+install -m 644 "$work/zlib-build/zconf.h" "$zlib_src/zlib.h" "$prefix/include/"
+t4=$(date +%s)
+
+# libpng: static, no programs, tests or assembler paths, against that zlib.
+emcmake cmake -S "$png_src" -B "$work/png-build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+  -DPNG_HARDWARE_OPTIMIZATIONS=OFF -Dld-version-script=OFF \
+  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >&2
+cmake --build "$work/png-build" -j "$jobs" >&2
+cmake --install "$work/png-build" >&2
+t5=$(date +%s)
+
 {
   echo "SDL2 and SDL2_mixer for the web, built by scripts/webdeps.sh"
   echo "sources: $(cd "$work" && ls ./*.dsc | sed 's,^\./,,' | tr '\n' ' ')"
   echo "emscripten: $emscripten_deb"
   echo "preloaded configure checks: $([ ${#preload[@]} -gt 0 ] && echo yes || echo no)"
-  echo "seconds: sdl2 configure $((t1 - t0)), sdl2 build $((t2 - t1)), mixer $((t3 - t2)), all $((t3 - start))"
+  echo "seconds: sdl2 configure $((t1 - t0)), sdl2 build $((t2 - t1)), mixer $((t3 - t2)), zlib $((t4 - t3)), libpng $((t5 - t4)), all $((t5 - start))"
   for a in "$prefix"/lib/*.a; do echo "size: $(basename "$a") $(stat -c %s "$a")"; done
 } > "$prefix/BUILDINFO"
 cat "$prefix/BUILDINFO" >&2

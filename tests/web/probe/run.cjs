@@ -3,7 +3,8 @@
 // Serves the folder on a free port of 127.0.0.1, loads the page once with the window surface and
 // once with an SDL renderer, and checks: SDL and the mixer start on the canvas and Web Audio; the
 // canvas shows the four colours the probe painted; the mixer loads the OGG fixture from memory with
-// its loop tags (LOOPSTART=0, LOOPLENGTH=44100 of 66150 samples) and decodes all of it.
+// its loop tags (LOOPSTART=0, LOOPLENGTH=44100 of 66150 samples) and decodes all of it; libpng's
+// paletted PNG reaches the page as a Blob that the browser decodes to the pixels written.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -79,6 +80,24 @@ async function runone(browser, url, variant) {
   check(`${variant}: the whole OGG decoded (${frames} frames at ${probe.rate} Hz)`,
     probe.rate === 44100 && probe.channels === 2 && probe.chunkframes === frames,
     `${probe.chunkframes} frames, ${probe.rate} Hz, ${probe.channels} channels`);
+  check(`${variant}: libpng 1.6.39 and zlib 1.2.13`, probe.libpng === '1.6.39' && probe.zlib === '1.2.13',
+    `${probe.libpng}, ${probe.zlib}`);
+  const png = await page.evaluate(async () => {
+    const bytes = new Uint8Array(await window.probePng.arrayBuffer());
+    const bitmap = await createImageBitmap(window.probePng);
+    const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const ctx = c.getContext('2d');
+    ctx.drawImage(bitmap, 0, 0);
+    const data = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const pixels = [];
+    for (let i = 0; i < data.length; i += 4) pixels.push([data[i], data[i + 1], data[i + 2]]);
+    // IHDR's colour type, byte 25 of the file: 3 is paletted.
+    return { width: bitmap.width, height: bitmap.height, colourtype: bytes[25], pixels };
+  });
+  const wanted = [0, 1, 2, 3, 3, 2, 1, 0].map((i) => quarters[i]);
+  check(`${variant}: the PNG is 4x2, paletted, with the pixels written`,
+    png.width === 4 && png.height === 2 && png.colourtype === 3 &&
+    JSON.stringify(png.pixels) === JSON.stringify(wanted), JSON.stringify(png));
   check(`${variant}: no errors on the console`, errors.length === 0, errors.join(' | '));
 
   // What the page shows: a screenshot of the canvas, decoded by the page itself, sampled at the
