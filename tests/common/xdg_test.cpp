@@ -11,33 +11,11 @@
 #include <string>
 
 #include "platform/core/xdg.h"
+#include "scopedenv.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets (or, with null, unsets) a variable for one scope.
-class scopedenv {
-public:
-    scopedenv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~scopedenv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(Xdg, UserDirsLinesAsDesktopsWriteThem) {
     struct row {

@@ -56,6 +56,13 @@ protected:
             harness::killgame(pid);
         return {code, slurp(dir / "stdout.txt"), slurp(dir / "stderr.txt")};
     }
+    // Waits (up to 30 s) until the recording in progress has written `bytes` to its part file.
+    void waitforpart(const std::string& name, uintmax_t bytes) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (!fs::exists(dir / name) || fs::file_size(dir / name) < bytes))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     }
@@ -68,10 +75,7 @@ TEST_F(ReplayProcess, ARecordingReplacesTheEarlierOneOnlyAtTheEndThenPlaysBackAn
     write("run.dvr", earlier);
     const pid_t pid = harness::launchgame(DORVEL_EXE, dir, "dummy", {"--window", "--record=run.dvr"});
     // Written as the run goes: a few seconds of frames reach the disk while the game runs.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline &&
-           (!fs::exists(dir / "run.dvr.part") || fs::file_size(dir / "run.dvr.part") < 200))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitforpart("run.dvr.part", 200);
     ASSERT_GE(fs::file_size(dir / "run.dvr.part"), 200u);
     EXPECT_EQ(bytesof(dir / "run.dvr"), earlier);
     kill(pid, SIGTERM);
@@ -136,10 +140,7 @@ TEST_F(ReplayProcess, AFileOfThePartsNameIsNeverWrittenOver) {
 TEST_F(ReplayProcess, WithoutTheArchiveRecordingAndPlaybackEndAsTheGameDoes) {
     // A recording to play first, made while the archive is there.
     const pid_t pid = harness::launchgame(DORVEL_EXE, dir, "dummy", {"--record=run.dvr"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline &&
-           (!fs::exists(dir / "run.dvr.part") || fs::file_size(dir / "run.dvr.part") < 100))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitforpart("run.dvr.part", 100);
     kill(pid, SIGTERM);
     ASSERT_EQ(harness::waitgame(pid, 30), 0);
     ASSERT_TRUE(fs::exists(dir / "run.dvr"));
@@ -160,10 +161,7 @@ TEST_F(ReplayProcess, WithoutTheArchiveRecordingAndPlaybackEndAsTheGameDoes) {
 TEST_F(ReplayProcess, ARecordingThatCannotTakeItsNameEndsWithExitCodeSixAndKeepsTheRun) {
     fs::create_directories(dir / "taken.dvr");  // a folder holds the name: the rename is refused
     const pid_t pid = harness::launchgame(DORVEL_EXE, dir, "dummy", {"--record=taken.dvr"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline &&
-           (!fs::exists(dir / "taken.dvr.part") || fs::file_size(dir / "taken.dvr.part") < 100))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitforpart("taken.dvr.part", 100);
     kill(pid, SIGTERM);
     EXPECT_EQ(harness::waitgame(pid, 30), 6);
     const std::string err = slurp(dir / "stderr.txt");

@@ -25,10 +25,11 @@
 #include "gameassets.h"
 #include "harness.h"
 #include "platform/video/screenshot.h"
-#include "shell/settings.h"
 #include "platform/video/video.h"
+#include "scopedenv.h"
 #include "shell/dorvelgame.h"
 #include "shell/screens.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -68,34 +69,6 @@ std::vector<fs::path> filesin(const fs::path& dir) {
     std::sort(files.begin(), files.end());
     return files;
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class scopedenv {
-public:
-    scopedenv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~scopedenv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    scopedenv(const scopedenv&) = delete;
-    scopedenv& operator=(const scopedenv&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 class ScreenshotGame : public ::testing::Test {
 protected:
