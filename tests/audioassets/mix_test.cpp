@@ -112,11 +112,24 @@ protected:
     }
 };
 
+// Frames the disk driver has written to a capture: the device's own clock.
+uintmax_t framesin(const fs::path& capture) {
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(capture, ec);
+    return ec ? 0 : n / plat::devicebytesperframe;
+}
+
+// Waits for the device to have written `frames` frames: a wait for the mixing thread, never for a time.
+void waitfor(const fs::path& capture, uintmax_t frames) {
+    while (framesin(capture) < frames)
+        SDL_Delay(1);
+}
+
 TEST_F(device, MusicAndTwoLoudEffectsTogetherNeverReachFullScale) {
     // Two effects near full scale over the music: SDL_mixer alone would clip the sum hard.
     const fs::path dir = fs::temp_directory_path() / ("audioassets-mix-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const std::string capture = (dir / "capture.raw").string();
+    const fs::path capture = dir / "capture.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -129,12 +142,12 @@ TEST_F(device, MusicAndTwoLoudEffectsTogetherNeverReachFullScale) {
         std::string error;
         ASSERT_TRUE(music.open((dir / "tune.mid").string(), error)) << error;
         ASSERT_TRUE(music.play());
-        // Let the music get going, then two loud tones at once, one of them panned.
-        for (int i = 0; i < 200 && fs::file_size(capture) < 44100 * 4; ++i)
-            SDL_Delay(5);
+        // Let the music get going (half a second of the device's time), then two loud tones at once,
+        // one of them panned.
+        waitfor(capture, framesin(capture) + plat::devicerate / 2);
+        constexpr uint32_t frames = 22050 / 2;
         std::vector<std::unique_ptr<plat::SoundBuffer>> tones;
         for (int pan : {0, -600}) {
-            const uint32_t frames = 22050 / 2;
             auto b = plat::SoundBuffer::create(plat::pcmformat(1, 22050, 44100), frames * 2);
             ASSERT_NE(b, nullptr);
             void* region = nullptr;
@@ -149,8 +162,14 @@ TEST_F(device, MusicAndTwoLoudEffectsTogetherNeverReachFullScale) {
         }
         for (auto& t : tones)
             t->play();
-        for (int i = 0; i < 400 && (tones[0]->playing() || tones[1]->playing()); ++i)
-            SDL_Delay(5);
+        // The tones last half a second; both must have ended within a second of the device's time.
+        const uintmax_t played = framesin(capture);
+        while (tones[0]->playing() || tones[1]->playing()) {
+            ASSERT_LT(framesin(capture), played + plat::devicerate) << "the tones play on past their end";
+            SDL_Delay(1);
+        }
+        // Past the limiter's delay and the block in flight: the tones' last frames are in the capture.
+        waitfor(capture, framesin(capture) + 16 * 1024);
         music.close();
     }
     plat::closeaudio();
@@ -222,7 +241,7 @@ TEST_P(tunemix, EveryPartIsHeardTheRestartHoldsAndTheEffectsStandOutByRole) {
         if (p.channels == 0)
             continue;
         ++parts;
-        const auto solo = session.music(audiogen::keepchannels(midi, p.channels), *loop, false);
+        const auto solo = session.music(audiogen::keepchannels(midi, p.channels), *loop);
         ASSERT_TRUE(solo) << p.name << ": " << session.error();
         const double l = audiogen::loudness::powerwindows(audiogen::mixcheck::power(*solo), solo->rate).integrated();
         EXPECT_GE(l - whole, -12) << p.name << " is buried";
