@@ -38,6 +38,34 @@ std::vector<uint8_t> effectbytes(const std::string& name) {
     return {};
 }
 
+// Full scale of the device's 16-bit output, and the most the mixed output may reach: 0.1 dB under
+// it. Both are this file's own numbers, never the limiter's: a limiter set to hold the sum anywhere
+// above them lets it clip at 16 bits, and that must fail here.
+constexpr int fullscale = 32767;
+constexpr int mostallowed = 32390;  // -0.1 dBFS: 32767 x 10^(-0.1 / 20)
+
+// How 16-bit stereo sits against full scale: its peak magnitude, the samples at the rails (+32767,
+// -32767 or -32768, where a sum clipped at 16 bits sits) and the longest run of them on one channel.
+struct railcount {
+    int peak = 0;
+    size_t atrails = 0;
+    size_t longestrun = 0;
+};
+
+railcount rails(const std::vector<int16_t>& interleaved) {
+    railcount r;
+    std::array<size_t, 2> run{};
+    for (size_t i = 0; i < interleaved.size(); ++i) {
+        const int v = std::abs(static_cast<int>(interleaved[i]));
+        r.peak = std::max(r.peak, v);
+        size_t& n = run[i % 2];
+        n = v >= fullscale ? n + 1 : 0;
+        r.atrails += v >= fullscale;
+        r.longestrun = std::max(r.longestrun, n);
+    }
+    return r;
+}
+
 // ---- The limiter on its own -------------------------------------------------------------------
 
 using plat::Limiter;
@@ -86,12 +114,11 @@ TEST(limiter, MusicAndAnEffectOverFullScaleAreHeldUnderTheCeilingWithoutSteps) {
     ASSERT_GT(loudest, 39000) << "the sum must pass full scale by a good margin";
     std::vector<float> gains;
     const auto out = limited(in, &gains);
-    int peak = 0;
-    for (int16_t v : out)
-        peak = std::max(peak, std::abs(static_cast<int>(v)));
-    EXPECT_LE(peak, static_cast<int>(Limiter::ceiling));
+    const int peak = rails(out).peak;
+    EXPECT_LE(peak, mostallowed);
     EXPECT_GT(peak, 30000) << "limited, not silenced";
-    EXPECT_LE(*std::min_element(gains.begin(), gains.end()), Limiter::ceiling / static_cast<float>(loudest) + 1e-3f);
+    const float mostgain = static_cast<float>(mostallowed) / static_cast<float>(loudest);
+    EXPECT_LE(*std::min_element(gains.begin(), gains.end()), mostgain + 1e-3f);
     // The gain glides: no step larger than one look-ahead's share of a full swing.
     float step = 0;
     for (size_t i = 1; i < gains.size(); ++i)
@@ -100,6 +127,64 @@ TEST(limiter, MusicAndAnEffectOverFullScaleAreHeldUnderTheCeilingWithoutSteps) {
     // Once the gain has come back, the music passes unchanged again.
     for (size_t f = rate * 13 / 10; f < static_cast<size_t>(rate) * 3 / 2; ++f)
         ASSERT_EQ(out[2 * f], in[2 * (f - Limiter::delay)]) << "frame " << f;
+}
+
+// Whatever the sum, nothing reaches full scale: held steady over it (the longest runs at the rails
+// if it clipped), on one channel only, on the negative side, for a single frame (which the look-ahead
+// must see coming), and with the music and all 64 voices the mixer may open at full scale at once.
+TEST(limiter, NoSumOverFullScaleComesOutAtTheRails) {
+    struct overcase {
+        const char* what;
+        double (*left)(int frame), (*right)(int frame);  // in full scales, over `length` frames
+    };
+    constexpr int length = 11025;  // 250 ms
+    const overcase cases[] = {
+        {"a square wave at twice full scale", [](int f) { return (f / 220) % 2 ? 2.0 : -2.0; },
+         [](int f) { return (f / 220) % 2 ? 2.0 : -2.0; }},
+        {"a step to 65 times full scale", [](int) { return 65.0; }, [](int) { return 65.0; }},
+        {"the right side at 1.5 times, the left quiet",
+         [](int f) { return 0.2 * std::sin(2 * 3.14159265 * 440 * f / 44100); },
+         [](int f) { return 1.5 * std::sin(2 * 3.14159265 * 440 * f / 44100); }},
+        {"the negative side only", [](int) { return -1.5; }, [](int) { return -1.5; }},
+        {"a single frame at four times full scale", [](int f) { return f == 0 ? 4.0 : 0.0; },
+         [](int f) { return f == 0 ? -4.0 : 0.0; }},
+    };
+    for (const overcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Silence, the sound, and silence again for the delay line to empty.
+        std::vector<int32_t> in(2 * 2000, 0);
+        for (int f = 0; f < length; ++f) {
+            in.push_back(static_cast<int32_t>(std::lround(c.left(f) * fullscale)));
+            in.push_back(static_cast<int32_t>(std::lround(c.right(f) * fullscale)));
+        }
+        in.resize(in.size() + 2 * 2000, 0);
+        const railcount r = rails(limited(in));
+        EXPECT_EQ(r.atrails, 0u) << "clipped: the longest run at the rails is " << r.longestrun << " samples";
+        EXPECT_LE(r.peak, mostallowed);
+        EXPECT_GE(r.peak, 29204) << "limited to more than 1 dB under full scale: silenced, not limited";
+    }
+}
+
+// The mix checks take the captured music for the music before the limiter only when `musicunlimited`
+// finds that the limiter never acted on it. The capture comes after the limiter, so music that went
+// over the ceiling comes out under it: the check must tell it all the same.
+TEST(limiter, MusicItActedOnIsToldFromItsCapture) {
+    for (const auto& [level, unlimited] : {std::pair{0.9, true}, std::pair{1.05, false}, std::pair{1.5, false}}) {
+        std::vector<int32_t> in;
+        for (int f = 0; f < 44100 / 4; ++f) {
+            const double x = level * fullscale * std::sin(2 * 3.14159265 * 220 * f / 44100);
+            const auto v = static_cast<int32_t>(std::lround(x));
+            in.insert(in.end(), {v, v});
+        }
+        const auto out = limited(in);
+        audiogen::stereo captured;
+        captured.rate = 44100;
+        for (size_t f = 0; f < out.size() / 2; ++f) {
+            captured.left.push_back(out[2 * f] / 32768.0);
+            captured.right.push_back(out[2 * f + 1] / 32768.0);
+        }
+        EXPECT_EQ(audiogen::mixcheck::musicunlimited(captured), unlimited) << "music at " << level << " of full scale";
+    }
 }
 
 // ---- Through the device -----------------------------------------------------------------------
@@ -112,11 +197,24 @@ protected:
     }
 };
 
+// Frames the disk driver has written to a capture: the device's own clock.
+uintmax_t framesin(const fs::path& capture) {
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(capture, ec);
+    return ec ? 0 : n / plat::devicebytesperframe;
+}
+
+// Waits for the device to have written `frames` frames: a wait for the mixing thread, never for a time.
+void waitfor(const fs::path& capture, uintmax_t frames) {
+    while (framesin(capture) < frames)
+        SDL_Delay(1);
+}
+
 TEST_F(device, MusicAndTwoLoudEffectsTogetherNeverReachFullScale) {
     // Two effects near full scale over the music: SDL_mixer alone would clip the sum hard.
     const fs::path dir = fs::temp_directory_path() / ("audioassets-mix-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const std::string capture = (dir / "capture.raw").string();
+    const fs::path capture = dir / "capture.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -129,12 +227,12 @@ TEST_F(device, MusicAndTwoLoudEffectsTogetherNeverReachFullScale) {
         std::string error;
         ASSERT_TRUE(music.open((dir / "tune.mid").string(), error)) << error;
         ASSERT_TRUE(music.play());
-        // Let the music get going, then two loud tones at once, one of them panned.
-        for (int i = 0; i < 200 && fs::file_size(capture) < 44100 * 4; ++i)
-            SDL_Delay(5);
+        // Let the music get going (half a second of the device's time), then two loud tones at once,
+        // one of them panned.
+        waitfor(capture, framesin(capture) + plat::devicerate / 2);
+        constexpr uint32_t frames = 22050 / 2;
         std::vector<std::unique_ptr<plat::SoundBuffer>> tones;
         for (int pan : {0, -600}) {
-            const uint32_t frames = 22050 / 2;
             auto b = plat::SoundBuffer::create(plat::pcmformat(1, 22050, 44100), frames * 2);
             ASSERT_NE(b, nullptr);
             void* region = nullptr;
@@ -149,19 +247,27 @@ TEST_F(device, MusicAndTwoLoudEffectsTogetherNeverReachFullScale) {
         }
         for (auto& t : tones)
             t->play();
-        for (int i = 0; i < 400 && (tones[0]->playing() || tones[1]->playing()); ++i)
-            SDL_Delay(5);
+        // The tones last half a second; both must have ended within a second of the device's time.
+        const uintmax_t played = framesin(capture);
+        while (tones[0]->playing() || tones[1]->playing()) {
+            ASSERT_LT(framesin(capture), played + plat::devicerate) << "the tones play on past their end";
+            SDL_Delay(1);
+        }
+        // Past the limiter's delay and the block in flight: the tones' last frames are in the capture.
+        waitfor(capture, framesin(capture) + 16 * 1024);
         music.close();
     }
     plat::closeaudio();
     std::ifstream in(capture, std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     fs::remove_all(dir);
-    int peak = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        peak = std::max(peak, std::abs(static_cast<int>(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8))));
-    EXPECT_LE(peak, static_cast<int>(Limiter::ceiling)) << "the output reached full scale";
-    EXPECT_GT(peak, 30000) << "the loud moment is missing from the capture";
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    const railcount r = rails(out);
+    EXPECT_EQ(r.atrails, 0u) << "clipped: the longest run at the rails is " << r.longestrun << " samples";
+    EXPECT_LE(r.peak, mostallowed) << "the output reached full scale";
+    EXPECT_GT(r.peak, 30000) << "the loud moment is missing from the capture";
 }
 
 // Loudness targets by role, for the loudest 300 ms of each effect as the device plays it centred.
@@ -222,7 +328,7 @@ TEST_P(tunemix, EveryPartIsHeardTheRestartHoldsAndTheEffectsStandOutByRole) {
         if (p.channels == 0)
             continue;
         ++parts;
-        const auto solo = session.music(audiogen::keepchannels(midi, p.channels), *loop, false);
+        const auto solo = session.music(audiogen::keepchannels(midi, p.channels), *loop);
         ASSERT_TRUE(solo) << p.name << ": " << session.error();
         const double l = audiogen::loudness::powerwindows(audiogen::mixcheck::power(*solo), solo->rate).integrated();
         EXPECT_GE(l - whole, -12) << p.name << " is buried";

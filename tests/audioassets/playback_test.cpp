@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,11 +40,31 @@ TEST(playback, MainTuneSoundsThroughTheSoundfont) {
     Mix_SetSoundFonts(soundfont);
     Mix_Music* music = Mix_LoadMUS((dir / "mid.mid").c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
-    // The driver has been writing silence while the soundfont loaded; count from here.
-    auto before = static_cast<size_t>(fs::file_size(capture));
+    // The driver has been writing silence while the soundfont loaded, and writes it as fast as it can
+    // until the play takes hold, however long this thread waits for the CPU meanwhile: the music is
+    // found by its first sound (the tune begins on its first tick), and the capture is waited for
+    // until it holds `seconds` after that.
+    const auto written = [&] { return static_cast<size_t>(fs::file_size(capture)) & ~size_t{3}; };
+    const size_t before = written();
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
-    const auto wanted = before + static_cast<size_t>(seconds * rate) * 4 + 8192;
-    for (int waited = 0; waited < 30000 && fs::file_size(capture) < wanted; waited += 10)
+    const size_t started = written();
+    const size_t length = static_cast<size_t>(seconds * rate) * 4;
+    size_t first = SIZE_MAX;
+    for (size_t scanned = before; first == SIZE_MAX; SDL_Delay(10)) {
+        const size_t now = written();
+        std::ifstream in(capture, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(scanned));
+        std::vector<char> got(now - scanned);
+        in.read(got.data(), static_cast<std::streamsize>(got.size()));
+        for (size_t i = 0; i + 4 <= got.size() && first == SIZE_MAX; i += 4)
+            if (got[i] | got[i + 1] | got[i + 2] | got[i + 3])
+                first = scanned + i;
+        scanned = now;
+        // The play took hold within two blocks of `started`: no sound a second of the device's time
+        // after that, and there never will be.
+        ASSERT_TRUE(first != SIZE_MAX || scanned < started + rate * 4) << "the music never sounded";
+    }
+    while (written() < first + length)
         SDL_Delay(10);
     Mix_HaltMusic();
     Mix_FreeMusic(music);
@@ -53,12 +74,6 @@ TEST(playback, MainTuneSoundsThroughTheSoundfont) {
     std::ifstream in(capture, std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     fs::remove_all(dir);
-    ASSERT_GE(bytes.size(), wanted);
-    // Skip the loading silence: the tune begins on its first tick, so the first sound is the music.
-    size_t first = before & ~size_t{3};
-    while (first + 4 <= bytes.size() && bytes[first] == 0 && bytes[first + 1] == 0 && bytes[first + 2] == 0 &&
-           bytes[first + 3] == 0)
-        first += 4;
     size_t count = static_cast<size_t>(seconds * rate) * 2;
     ASSERT_GE(bytes.size(), first + 2 * count) << "less than " << seconds << " s of music captured";
     double sum = 0;

@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
                 for (const audiogen::trackpart& p : audiogen::partsof(midi)) {
                     if (p.channels == 0)
                         continue;
-                    auto solo = session.music(audiogen::keepchannels(midi, p.channels), t.loopseconds, false);
+                    auto solo = session.music(audiogen::keepchannels(midi, p.channels), t.loopseconds);
                     if (!solo)
                         throw std::runtime_error(p.name + ": " + session.error());
                     const double l = audiogen::loudness::powerwindows(audiogen::mixcheck::power(*solo), solo->rate).integrated();

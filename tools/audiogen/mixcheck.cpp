@@ -116,8 +116,11 @@ overload overloads(const stereo& music, double loopseconds, const stereo& effect
 }
 
 bool musicunlimited(const stereo& music) {
+    // The music is captured after the limiter, so it never passes the ceiling; but the limiter brings
+    // the loudest frame of music it acts on to the ceiling itself. Music that stays under it was
+    // never limited.
     for (int32_t v : deviceunits(music))
-        if (static_cast<float>(std::abs(v)) > plat::Limiter::ceiling)
+        if (static_cast<float>(std::abs(v)) >= plat::Limiter::ceiling)
             return false;
     return true;
 }

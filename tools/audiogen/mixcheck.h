@@ -58,6 +58,8 @@ struct overload {
     double overdb = 0;      // how far the highest sum passes full scale, in dB (negative: headroom)
 };
 overload overloads(const stereo& music, double loopseconds, const stereo& effect);
+// Whether music captured from the device stayed under the limiter's ceiling, so that the limiter
+// never acted on it and the capture is the music as it was before the limiter.
 bool musicunlimited(const stereo& music);
 
 // How far the music's short-term loudness (3 s) falls under its integrated loudness anywhere from

@@ -27,10 +27,66 @@ bool writefile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
-uintmax_t sizeof_(const std::string& path) {
+// Whole frames the disk driver has written to the capture so far. The driver writes every mixed block
+// in order from the start of the file, so frame n of the device's output always sits at byte 4n.
+uintmax_t framesin(const std::string& path) {
     std::error_code ec;
     const uintmax_t n = fs::file_size(path, ec);
-    return ec ? 0 : n;
+    return ec ? 0 : n / plat::devicebytesperframe;
+}
+
+// The device's frames [from, from + count) as the capture holds them; fewer where it holds fewer.
+std::vector<uint8_t> readframes(const std::string& path, uintmax_t from, uintmax_t count) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from * plat::devicebytesperframe));
+    std::vector<uint8_t> bytes(static_cast<size_t>(count) * plat::devicebytesperframe);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)) / plat::devicebytesperframe *
+                 plat::devicebytesperframe);
+    return bytes;
+}
+
+// The pause between two looks at the capture. Nothing waits for a time: every wait below is for the
+// capture to reach a frame, so a busy machine makes a render slower, never different.
+void poll() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// Waits for the device to have written `frames` frames to the capture; returns how many it holds.
+// The device writes as fast as it mixes, so this waits only for the mixing thread to mix that far.
+uintmax_t waitfor(const std::string& path, uintmax_t frames) {
+    for (;;) {
+        const uintmax_t n = framesin(path);
+        if (n >= frames)
+            return n;
+        poll();
+    }
+}
+
+// Frames the device writes after a sound stops before anything else is measured: the block in flight
+// and the limiter's delayed frames are in the capture by then, ahead of whatever starts next.
+constexpr uintmax_t settleframes = 16 * 1024;
+
+// The device's frames of one second: how long after its play a sound must have been heard by.
+constexpr uintmax_t onesecond = plat::devicerate;
+
+stereo fromdevice(const uint8_t* bytes, size_t frames) {
+    stereo out;
+    out.rate = plat::devicerate;
+    out.left.resize(frames);
+    out.right.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const uint8_t* f = bytes + 4 * i;
+        out.left[i] = static_cast<int16_t>(f[0] | f[1] << 8) / 32768.0;
+        out.right[i] = static_cast<int16_t>(f[2] | f[3] << 8) / 32768.0;
+    }
+    return out;
+}
+
+// The first frame of 16-bit stereo samples that is not silent; `frames` if there is none.
+size_t firstsound(const uint8_t* bytes, size_t frames) {
+    size_t i = 0;
+    while (i < frames && !(bytes[4 * i] | bytes[4 * i + 1] | bytes[4 * i + 2] | bytes[4 * i + 3]))
+        ++i;
+    return i;
 }
 
 uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
@@ -60,7 +116,7 @@ rendersession::~rendersession() {
     fs::remove_all(dir_, ec);
 }
 
-std::optional<stereo> rendersession::music(const std::vector<uint8_t>& midi, double seconds, bool fromsound) {
+std::optional<stereo> rendersession::music(const std::vector<uint8_t>& midi, double seconds) {
     if (!ok_)
         return std::nullopt;
     const std::string path = dir_ + "/tune.mid";
@@ -71,45 +127,46 @@ std::optional<stereo> rendersession::music(const std::vector<uint8_t>& midi, dou
     plat::MediaPlayer player(nothing);
     if (!player.open(path, error_))
         return std::nullopt;
-    const uintmax_t before = sizeof_(capture_);
+    // Everything written before the play is silence (an earlier render settled before returning).
+    const uintmax_t before = framesin(capture_);
     if (!player.play()) {
         error_ = player.error();
         return std::nullopt;
     }
-    // Whatever the driver wrote before the play is silence; allow some more for the block in
-    // flight, the limiter's delay and the synthesiser's start.
-    const auto wanted = static_cast<uintmax_t>(seconds * plat::devicerate) * plat::devicebytesperframe;
-    const uintmax_t slack = 64 * 1024;
-    for (int waited = 0; sizeof_(capture_) < before + wanted + slack; ++waited) {
-        if (waited > 120000) {
+    const uintmax_t started = framesin(capture_);
+    // The mixing thread writes blocks of silence as fast as it can until the play takes hold, so any
+    // number of them may come after `before`, however long this thread waited for the CPU: the first
+    // sound is searched for, never expected at a distance. The play began at the latest in the second
+    // block written after `started`; a tune that has not sounded within its length and a second
+    // after that never will.
+    const auto length = static_cast<uintmax_t>(player.length() * plat::devicerate);
+    uintmax_t first = 0, scanned = before;
+    for (;;) {
+        const uintmax_t now = framesin(capture_);
+        const auto bytes = readframes(capture_, scanned, now - scanned);
+        const size_t n = bytes.size() / plat::devicebytesperframe, at = firstsound(bytes.data(), n);
+        if (at < n) {
+            first = scanned + at;
+            break;
+        }
+        scanned += n;
+        if (scanned > started + length + onesecond) {
             error_ = "the music did not play";
             return std::nullopt;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        poll();
     }
+    const auto frames = static_cast<uintmax_t>(seconds * plat::devicerate);
+    waitfor(capture_, first + frames);
     player.close();
+    waitfor(capture_, framesin(capture_) + settleframes);
 
-    std::ifstream in(capture_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(before - before % plat::devicebytesperframe));
-    std::vector<int16_t> s((wanted + slack) / 2);
-    in.read(reinterpret_cast<char*>(s.data()), static_cast<std::streamsize>(s.size() * 2));
-    size_t first = 0;
-    while (fromsound && first + 1 < s.size() && s[first] == 0 && s[first + 1] == 0)
-        first += 2;
-    const size_t frames = static_cast<size_t>(seconds * plat::devicerate);
-    if (first / 2 + frames > s.size() / 2) {
-        error_ = "the music started too late";
+    const auto bytes = readframes(capture_, first, frames);
+    if (bytes.size() != frames * plat::devicebytesperframe) {
+        error_ = "the capture is short";
         return std::nullopt;
     }
-    stereo out;
-    out.rate = plat::devicerate;
-    out.left.resize(frames);
-    out.right.resize(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        out.left[i] = s[first + 2 * i] / 32768.0;
-        out.right[i] = s[first + 2 * i + 1] / 32768.0;
-    }
-    return out;
+    return fromdevice(bytes.data(), static_cast<size_t>(frames));
 }
 
 namespace {
@@ -130,27 +187,6 @@ std::unique_ptr<plat::SoundBuffer> loadbuffer(const std::vector<uint8_t>& wav) {
     std::copy_n(wav.begin() + 44, std::min(length, bytes), static_cast<uint8_t*>(region));
     buffer->unlock(region, std::min(length, bytes));
     return buffer;
-}
-
-stereo fromdevice(const uint8_t* bytes, size_t frames) {
-    stereo out;
-    out.rate = plat::devicerate;
-    out.left.resize(frames);
-    out.right.resize(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        const uint8_t* f = bytes + 4 * i;
-        out.left[i] = static_cast<int16_t>(f[0] | f[1] << 8) / 32768.0;
-        out.right[i] = static_cast<int16_t>(f[2] | f[3] << 8) / 32768.0;
-    }
-    return out;
-}
-
-// The first frame of 16-bit stereo samples that is not silent; `frames` if there is none.
-size_t firstsound(const uint8_t* bytes, size_t frames) {
-    size_t i = 0;
-    while (i < frames && !(bytes[4 * i] | bytes[4 * i + 1] | bytes[4 * i + 2] | bytes[4 * i + 3]))
-        ++i;
-    return i;
 }
 
 } // namespace
@@ -177,35 +213,27 @@ std::optional<stereo> rendersession::played(const std::vector<uint8_t>& wav, int
     }
     const auto& dev = buffer->devicesamples();
     const size_t frames = dev.size() / plat::devicebytesperframe;
-    const uintmax_t before = sizeof_(capture_);
+    // Everything written before the play is silence (an earlier render settled before returning).
+    const uintmax_t before = framesin(capture_);
     buffer->setpan(pan);
     buffer->play();
+    const uintmax_t started = framesin(capture_);
     // The driver writes as fast as it mixes, so any number of silent blocks may come before the
-    // effect: read all that was written from before the play to a few blocks after its end (for
-    // the limiter's delay and the driver's buffering).
-    for (int waited = 0; buffer->playing(); ++waited) {
-        if (waited > 20000) {
-            error_ = "the effect did not play";
+    // effect: read all that was written from before the play until the device has settled after
+    // its end. The play began at the latest in the second block written after `started`, so a voice
+    // still playing a second of the device's time past its length never ends.
+    while (buffer->playing()) {
+        if (framesin(capture_) > started + frames + onesecond) {
+            error_ = "the effect played on past its end";
             return std::nullopt;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        poll();
     }
-    const uintmax_t ended = sizeof_(capture_) + 16 * 1024 * plat::devicebytesperframe;
-    for (int waited = 0; sizeof_(capture_) < ended; ++waited) {
-        if (waited > 20000) {
-            error_ = "the device stopped writing";
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const uintmax_t from = before - before % plat::devicebytesperframe;
-    std::ifstream in(capture_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from));
-    std::vector<uint8_t> bytes(ended - from);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const uintmax_t ended = waitfor(capture_, framesin(capture_) + settleframes);
+    const auto bytes = readframes(capture_, before, ended - before);
     // The near channel carries the effect at full level, so the first sound of the capture is the
     // effect's own first sound: line the two up there.
-    const size_t captured = static_cast<size_t>(in.gcount()) / plat::devicebytesperframe;
+    const size_t captured = bytes.size() / plat::devicebytesperframe;
     const size_t heard = firstsound(bytes.data(), captured), own = firstsound(dev.data(), frames);
     if (heard < own || heard - own + frames > captured) {
         error_ = "the effect is missing from the capture";

@@ -17,8 +17,10 @@ struct stereo {
     size_t frames() const { return left.size(); }
 };
 
-// Holds the audio device open on the disk driver, writing its mix into a scratch file, for as
-// long as it lives. Only one may exist at a time, and nothing else may use the device meanwhile.
+// Holds the audio device open on the disk driver, writing its mix into a scratch file of its own, for
+// as long as it lives. Only one may exist at a time, and nothing else may use the device meanwhile.
+// Every render finds its sound in the capture by the frames it sits at and lets the device settle
+// before it returns, so a busy machine makes a render slower, never different.
 class rendersession {
 public:
     rendersession();
@@ -29,10 +31,11 @@ public:
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 
-    // `seconds` of a MIDI file played by the game's music player, looping as in the game: from its
-    // first sound on, or (`fromsound` false) from the block in which the play began, for parts that
-    // start late. None (and `error()` says why) when it cannot be played.
-    std::optional<stereo> music(const std::vector<uint8_t>& midi, double seconds, bool fromsound = true);
+    // `seconds` of a MIDI file played by the game's music player, looping as in the game, from its
+    // first sound on. The game's player begins a file at its first note (any silence before it is
+    // skipped), so a part that starts late in the tune is heard from its first note too. None (and
+    // `error()` says why) when it cannot be played.
+    std::optional<stereo> music(const std::vector<uint8_t>& midi, double seconds);
     // A WAV file's samples as the device plays them (converted to 44.1 kHz stereo), centred.
     std::optional<stereo> effect(const std::vector<uint8_t>& wav);
     // The same effect played through the device's mix with the game's pan (-10000 full left to
