@@ -255,12 +255,12 @@ cmake --install "$work/png-build" >&2
 t5=$(date +%s)
 
 {
-  echo "SDL2 and SDL2_mixer for the web, built by scripts/webdeps.sh"
+  echo "SDL2, SDL2_mixer, zlib and libpng for the web, built by scripts/webdeps.sh"
   echo "sources: $(cd "$work" && ls ./*.dsc | sed 's,^\./,,' | tr '\n' ' ')"
   echo "emscripten: $emscripten_deb"
   echo "preloaded configure checks: $([ ${#preload[@]} -gt 0 ] && echo yes || echo no)"
   echo "seconds: sdl2 configure $((t1 - t0)), sdl2 build $((t2 - t1)), mixer $((t3 - t2)), zlib $((t4 - t3)), libpng $((t5 - t4)), all $((t5 - start))"
-  for a in "$prefix"/lib/*.a; do echo "size: $(basename "$a") $(stat -c %s "$a")"; done
+  for a in "$prefix"/lib/*.a; do [ -L "$a" ] || echo "size: $(basename "$a") $(stat -c %s "$a")"; done
 } > "$prefix/BUILDINFO"
 cat "$prefix/BUILDINFO" >&2
 rm -rf "$work"
