@@ -1,9 +1,9 @@
-# Configure check results of SDL2 2.26.5 and zlib 1.2.13 under Debian's emscripten 3.1.6 (emcmake,
-# static, no threads), as scripts/webdeps.sh configures them. Loaded with `cmake -C` so that the
-# checks, each of which builds and links a wasm program, are not run again: SDL2's ~160 take 8
-# minutes on a loaded 2-core machine, zlib's 6 two. Taken from the CMakeCache.txt of full configures;
-# SDL2's generated SDL_config.h is byte for byte the same with and without this file. webdeps.sh
-# uses it only with the emscripten version named here.
+# Configure check results of SDL2 2.26.5 under Debian's emscripten 3.1.6 (emcmake, static, no
+# threads), as scripts/webdeps.sh configures it. Loaded with `cmake -C` so that the ~160 checks, each
+# of which builds and links a wasm program, are not run again: 8 minutes on a loaded 2-core machine
+# become a few seconds. Taken from the CMakeCache.txt of a full configure; the generated
+# SDL_config.h is byte for byte the same with and without this file. webdeps.sh uses it only with
+# the emscripten version named here.
 set(DORVEL_WEBDEPS_CHECKS_EMSCRIPTEN "3.1.6" CACHE INTERNAL "")
 set(HAVE_ABS "1" CACHE INTERNAL "")
 set(HAVE_ACOS "1" CACHE INTERNAL "")
@@ -165,7 +165,3 @@ set(HAVE__WCSNICMP "" CACHE INTERNAL "")
 set(LIBC_IS_GLIBC "" CACHE INTERNAL "")
 set(STDC_HEADERS "1" CACHE INTERNAL "")
 
-# zlib 1.2.13 (its HAVE_FSEEKO, HAVE_STDDEF_H, HAVE_STDINT_H and HAVE_SYS_TYPES_H are above)
-set(HAVE_OFF64_T "TRUE" CACHE INTERNAL "")
-set(OFF64_T "9" CACHE INTERNAL "")
-set(Z_HAVE_UNISTD_H "1" CACHE INTERNAL "")

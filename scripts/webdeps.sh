@@ -210,8 +210,8 @@ if [ ! -f "$sdl2_src/CMakeLists.txt" ] || [ ! -f "$mixer_src/CMakeLists.txt" ] |
   exit 1
 fi
 
-# SDL2's and zlib's configures run ~170 checks, each building a wasm program; their results are
-# preloaded when this emscripten is the one they were taken with.
+# SDL2's configure runs ~160 checks, each building a wasm program; their results are preloaded when
+# this emscripten is the one they were taken with.
 preload=()
 if grep -q "DORVEL_WEBDEPS_CHECKS_EMSCRIPTEN \"$(cat /usr/share/emscripten/emscripten-version.txt)\"" "$checks"; then
   preload=(-C "$checks")
@@ -238,13 +238,10 @@ cmake --build "$work/mixer-build" -j "$jobs" >&2
 cmake --install "$work/mixer-build" >&2
 t3=$(date +%s)
 
-# zlib: only its static library. Its CMakeLists also makes a shared one of the same name, which
-# emscripten makes static too, so the two collide on install: the three files are copied instead.
-emcmake cmake "${preload[@]}" -S "$zlib_src" -B "$work/zlib-build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" >&2
-cmake --build "$work/zlib-build" -j "$jobs" --target zlibstatic >&2
-install -m 644 "$work/zlib-build/libz.a" "$prefix/lib/libz.a"
-install -m 644 "$work/zlib-build/zconf.h" "$zlib_src/zlib.h" "$prefix/include/"
+# zlib: its own configure script, static. (Its CMakeLists wants win32/zlib1.rc, which Debian's
+# source leaves out, and makes a shared and a static libz that collide under emscripten.)
+(cd "$zlib_src" && emconfigure ./configure --static --prefix="$prefix" >&2 &&
+  emmake make -j "$jobs" libz.a >&2 && emmake make install >&2)
 t4=$(date +%s)
 
 # libpng: static, no programs, tests or assembler paths, against that zlib.
@@ -258,12 +255,12 @@ cmake --install "$work/png-build" >&2
 t5=$(date +%s)
 
 {
-  echo "SDL2 and SDL2_mixer for the web, built by scripts/webdeps.sh"
+  echo "SDL2, SDL2_mixer, zlib and libpng for the web, built by scripts/webdeps.sh"
   echo "sources: $(cd "$work" && ls ./*.dsc | sed 's,^\./,,' | tr '\n' ' ')"
   echo "emscripten: $emscripten_deb"
   echo "preloaded configure checks: $([ ${#preload[@]} -gt 0 ] && echo yes || echo no)"
   echo "seconds: sdl2 configure $((t1 - t0)), sdl2 build $((t2 - t1)), mixer $((t3 - t2)), zlib $((t4 - t3)), libpng $((t5 - t4)), all $((t5 - start))"
-  for a in "$prefix"/lib/*.a; do echo "size: $(basename "$a") $(stat -c %s "$a")"; done
+  for a in "$prefix"/lib/*.a; do [ -L "$a" ] || echo "size: $(basename "$a") $(stat -c %s "$a")"; done
 } > "$prefix/BUILDINFO"
 cat "$prefix/BUILDINFO" >&2
 rm -rf "$work"

@@ -18,9 +18,10 @@ rm "$out/tone.wav"
 cxxflags=(-std=c++20 -O2 -fexceptions -isystem "$prefix/include/SDL2" -isystem "$prefix/include")
 # The libraries by path: -lSDL2_mixer, -lpng or -lz would ask for emscripten's own ports, which the
 # frozen cache cannot build. USE_SDL=0 keeps emscripten's JavaScript SDL 1 out, so nothing can bind to it. SDL2's
-# audio and main-loop code call two JavaScript helpers that emscripten includes only for its port.
-ldflags=(-O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sUSE_SDL=0 -lGL -lEGL
-         '-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall')
+# audio calls two JavaScript helpers that emscripten includes only for its own port; they are named
+# in a file because their names begin with $, which CMake's escaping mangles on a command line.
+ldflags=(-O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sUSE_SDL=0
+         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@$here/../../../cmake/web-sdl2-jsfuncs.json")
 em++ "${cxxflags[@]}" -c "$here/probe.cpp" -o "$out/probe.o"
 em++ "$out/probe.o" "$prefix/lib/libSDL2_mixer.a" "$prefix/lib/libSDL2.a" "$prefix/lib/libpng16.a" \
   "$prefix/lib/libz.a" "${ldflags[@]}" \

@@ -12,7 +12,7 @@ const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
-const dir = process.argv[2];
+const dir = process.argv[2] && path.resolve(process.argv[2]);
 if (!dir) {
   console.error('usage: node run.cjs PROBE-DIR');
   process.exit(2);
