@@ -50,11 +50,11 @@ for a in Dorvel.stf Extras.stf; do
 done
 [ -z "$(ls -A "$scratch/elsewhere")" ] || fail "the game wrote into the directory it was started from: $(ls -A "$scratch/elsewhere")"
 
-# 2. The installed main archive is gone: the game's own message, exit code 0, no stale link kept.
+# 2. The installed main archive is gone: the game's own message, exit code 4, no stale link kept.
 mv "$prefix/share/dorvel/Dorvel.stf" "$scratch/Dorvel.stf.away"
 dorvel >/dev/null 2>"$scratch/missing.err" &
 waitexit $! 20
-[ "$code" = 0 ] || fail "missing archive: exit code '$code'"
+[ "$code" = 4 ] || fail "missing archive: exit code '$code'"
 grep -qx "File 'Dorvel.stf' not found." "$scratch/missing.err" || fail "missing archive: message was '$(cat "$scratch/missing.err")'"
 [ ! -e "$work/Dorvel.stf" ] && [ ! -L "$work/Dorvel.stf" ] || fail "missing archive: a stale link was left in $work"
 mv "$scratch/Dorvel.stf.away" "$prefix/share/dorvel/Dorvel.stf"
@@ -63,7 +63,7 @@ mv "$scratch/Dorvel.stf.away" "$prefix/share/dorvel/Dorvel.stf"
 printf 'not an archive' >"$work/Dorvel.stf"
 dorvel >/dev/null 2>"$scratch/own.err" &
 waitexit $! 20
-[ "$code" = 0 ] || fail "player's file: exit code '$code'"
+[ "$code" = 4 ] || fail "player's file: exit code '$code'"
 grep -qx "File 'Dorvel.stf' not found." "$scratch/own.err" || fail "player's file: message was '$(cat "$scratch/own.err")'"
 [ "$(cat "$work/Dorvel.stf")" = "not an archive" ] || fail "player's file was replaced"
 
