@@ -17,7 +17,6 @@
 namespace plat {
 namespace {
 
-
 // The event type that carries a media-player notification to the loop.
 Uint32 medianotifytype() {
     static const Uint32 type = SDL_RegisterEvents(1);
@@ -29,12 +28,12 @@ std::function<void(const std::string&)>& messagehook() {
     return hook;
 }
 
-Window* mainwindow = nullptr;  // the window of the live main form, parent of message boxes
+Window* mainwindow = nullptr;    // the window of the live main form, parent of message boxes
 const Form* mainform = nullptr;  // the live main form, whose caption titles message boxes
 bool cursorshown = true;
-bool focused = true;           // the window is taken to have the focus until told otherwise
+bool focused = true;             // the window is taken to have the focus until told otherwise
 bool minimised = false;
-uint32_t buttonsheld = 0;      // mouse buttons held, as ShiftState bits
+uint32_t buttonsheld = 0;        // mouse buttons held, as ShiftState bits
 
 // A point of the window in frame coordinates; before the display is open, the window's point kept
 // within the frame.
