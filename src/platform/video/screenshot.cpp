@@ -29,8 +29,8 @@ struct Job {
     std::vector<uint8_t> pixels;
     PaletteEntries palette{};
     int32_t w = 0, h = 0;
-    std::string app;  // lower case: the prefix of messages and of the file's name
-    std::string folder;
+    std::string caption;  // the application's, which names the folder
+    std::string app;      // lower case: the prefix of messages and of the file's name
     std::string name;
     std::atomic<bool> done{false};
     std::unique_ptr<Task> task;
@@ -50,8 +50,9 @@ void fail(const Job& j, const std::string& where, const std::string& why) {
     std::fprintf(stderr, "%s: screenshot not saved: %s: %s\n", j.app.c_str(), where.c_str(), why.c_str());
 }
 
-// On the task thread: the picture, the folder, a free name.
+// On the task thread, so that the frame loop reads no file for it: the picture, the folder, a free name.
 void save(Job& j) {
+    const std::string folder = screenshotfolder(j.caption);
     std::string why;
     const std::vector<uint8_t> png = encodepng(j.pixels, j.palette, j.w, j.h, why);
     if (png.empty()) {
@@ -59,16 +60,16 @@ void save(Job& j) {
         return;
     }
     std::error_code ec;
-    std::filesystem::create_directories(j.folder, ec);
+    std::filesystem::create_directories(folder, ec);
     if (ec) {
-        fail(j, j.folder, ec.message());
+        fail(j, folder, ec.message());
         return;
     }
     const std::string stem = j.name.substr(0, j.name.size() - 4);
     const std::unique_ptr<AtomicFile> file =
-        AtomicFile::create(j.folder + "/" + j.name, AtomicFile::Naming::fresh, why);
+        AtomicFile::create(folder + "/" + j.name, AtomicFile::Naming::fresh, why);
     if (!file || !file->write(png.data(), png.size(), why)) {
-        fail(j, file ? file->target() : j.folder, why);
+        fail(j, file ? file->target() : folder, why);
         return;
     }
     if (writehook)
@@ -76,7 +77,7 @@ void save(Job& j) {
     // Never over an earlier screenshot, even one written a moment ago by another task.
     for (int n = 1; n <= samenamelimit; ++n) {
         if (n > 1)
-            file->retarget(j.folder + "/" + stem + "-" + std::to_string(n) + ".png");
+            file->retarget(folder + "/" + stem + "-" + std::to_string(n) + ".png");
         if (file->commit(why)) {
             std::printf("%s: screenshot saved as %s\n", j.app.c_str(), file->target().c_str());
             std::fflush(stdout);
@@ -89,7 +90,7 @@ void save(Job& j) {
             return;
         }
     }
-    fail(j, j.folder, "no free name for " + j.name);
+    fail(j, folder, "no free name for " + j.name);
 }
 
 // Finished tasks are waited for (at once) and let go.
@@ -154,8 +155,8 @@ void screenshot(const std::string& app) {
     // The copy is all the frame loop pays for.
     if (!screenframe(j->pixels, j->palette, j->w, j->h))
         return;
+    j->caption = app;
     j->app = lowercase(app);
-    j->folder = screenshotfolder(app);
     j->name = screenshotname(app, static_cast<int64_t>(std::time(nullptr)));
     Job* raw = j.get();
     j->task = std::make_unique<Task>([raw] {

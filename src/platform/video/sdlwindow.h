@@ -15,9 +15,6 @@ struct Window {
     // Full screen made by the game itself, a borderless window over the whole display: on an X
     // server with no window manager, where nobody would grant SDL's request.
     bool byhand = false;
-    // The size of the frames the game draws, which a window is a whole multiple of.
-    int32_t framew = 0;
-    int32_t frameh = 0;
 };
 
 // The window's size in window coordinates and in pixels, as the display server has it. On X11 that

@@ -135,7 +135,7 @@ Window* createwindow(const std::string& title, bool fullscreen, int32_t framew, 
         return nullptr;
     lastwindow = sdl;
     caption = title;
-    return new Window{sdl, !windowed, windowedstart, byhand, framew, frameh};
+    return new Window{sdl, !windowed, windowedstart, byhand};
 }
 
 void windowsizes(Window* w, int32_t& winw, int32_t& winh, int32_t& pixw, int32_t& pixh) {
