@@ -18,7 +18,9 @@ public:
     uint8_t* get(size_t n) {
         if (n > capacity || capacity - n > keepbytes) {
             bytes.reset();  // the old block goes before the new one comes
-            bytes = std::make_unique_for_overwrite<uint8_t[]>(n);
+            // Left unset (the reader fills it before anything reads it), as make_unique_for_overwrite
+            // would leave it; the browser build's C++ library has no make_unique_for_overwrite.
+            bytes.reset(new uint8_t[n]);
             capacity = n;
         }
         return bytes.get();

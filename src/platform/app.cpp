@@ -11,6 +11,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/core/page.h"
 #include "platform/events.h"
 #include "platform/input/gamepad.h"
 #include "platform/input/keyboard.h"
@@ -374,6 +375,10 @@ void setmessagehook(std::function<void(const std::string&)> hook) { messagehook(
 void messagebox(const std::string& text) {
     if (messagehook()) {
         messagehook()(text);
+        return;
+    }
+    if (onpage()) {
+        pagemessage(text);  // a page cannot stop for a box: the text goes on the page
         return;
     }
     bool shown = false;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/core/page.h"
 #include "shell/dorvelgame.h"
 #include "shell/exitcodes.h"
 #include "shell/options.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
         remembersettingsin(nullptr);
         store.reset();
         exitcode = code;
+        // In the browser the page says goodbye; a program in a terminal just ends with the code.
+        plat::pageended(code);
     });
     return exitcode;
 }

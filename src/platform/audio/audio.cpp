@@ -15,7 +15,14 @@
 namespace plat {
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// In the browser the mixing runs on the page's one thread, between frames (Web Audio asks for each
+// block): a frame that runs long would leave a short buffer empty and the sound would drop out.
+// 4096 frames, about 93 ms, ride over such a frame.
+constexpr int mixblockframes = 4096;
+#else
 constexpr int mixblockframes = 1024;                  // about 23 ms per mixed block
+#endif
 constexpr uint32_t maxbufferbytes = 256u << 20;       // raw or converted samples of one buffer
 constexpr uint32_t minbufferbytes = 4;
 constexpr uint32_t minrate = 100;

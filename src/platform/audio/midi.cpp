@@ -1,4 +1,5 @@
-// The MIDI player on SDL2_mixer and FluidSynth, and a reader for a standard MIDI file's length.
+// The MIDI player on SDL2_mixer and FluidSynth (in the browser: on SDL2_mixer and the tune pre-rendered
+// from the MIDI file), a reader for a standard MIDI file's length, and the tunes' key.
 #include "platform/audio/midi.h"
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -151,7 +153,29 @@ bool readwhole(const std::string& path, std::vector<uint8_t>& bytes) {
     return !in.bad();
 }
 
+// The music type the player loads: the browser's mixer has no MIDI, and plays the OGG rendered from it.
+#ifdef __EMSCRIPTEN__
+constexpr Mix_MusicType tunetype = MUS_OGG;
+constexpr int tuneinit = MIX_INIT_OGG;
+constexpr const char* tunekind = "OGG";
+#else
+constexpr Mix_MusicType tunetype = MUS_MID;
+constexpr int tuneinit = MIX_INIT_MID;
+constexpr const char* tunekind = "MIDI";
+#endif
+
 } // namespace
+
+std::string tunekey(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a's 64-bit offset basis and prime
+    for (const uint8_t b : bytes) {
+        hash ^= b;
+        hash *= 0x100000001b3ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
+}
 
 std::optional<double> midilength(const std::vector<uint8_t>& bytes) {
     Reader r{bytes, 0, bytes.size()};
@@ -237,17 +261,27 @@ bool MediaPlayer::prepare(const std::string& path, std::string& error) {
         error = path + " is not a standard MIDI file";
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // The tune rendered from these very bytes at build time, if there is one.
+    const std::string tune = std::string(webtunefolder) + "/" + tunekey(bytes) + ".ogg";
+    if (!fileexists(tune)) {
+        error = "no tune pre-rendered from " + path + " (" + tune + ")";
+        return false;
+    }
+#else
+    const std::string& tune = path;
     if (!fileexists(soundfontpath)) {
         error = std::string("no soundfont at ") + soundfontpath;
         return false;
     }
+#endif
     if (!openaudio()) {
         error = "no audio device";
         return false;
     }
-    Mix_Init(MIX_INIT_MID);
+    Mix_Init(tuneinit);
     holdsdevice_ = true;
-    path_ = path;
+    path_ = tune;
     length_ = *seconds;
     return true;
 }
@@ -259,9 +293,9 @@ bool MediaPlayer::load(std::string& error) {
     }
     // The synthesizer reads the whole soundfont here: the slow part of opening.
     SDL_RWops* rw = SDL_RWFromFile(path_.c_str(), "rb");
-    _Mix_Music* music = rw ? Mix_LoadMUSType_RW(rw, MUS_MID, 1) : nullptr;
+    _Mix_Music* music = rw ? Mix_LoadMUSType_RW(rw, tunetype, 1) : nullptr;
     if (music == nullptr) {
-        error = std::string("cannot play MIDI: ") + Mix_GetError();
+        error = std::string("cannot play ") + tunekind + ": " + Mix_GetError();
         return false;
     }
     music_ = music;
@@ -293,7 +327,7 @@ bool MediaPlayer::play() {
     playedframes.store(0);
     nextendframe.store(trackframes);
     if (Mix_PlayMusic(music_, looping.load() ? -1 : 1) != 0) {
-        error_ = std::string("cannot play MIDI: ") + Mix_GetError();
+        error_ = std::string("cannot play ") + tunekind + ": " + Mix_GetError();
         state.store(PlayState::stopped);  // with 0 frames played: never started again
         return false;
     }

@@ -1,5 +1,6 @@
 // The MIDI player that stands in for the window's media-player component: opens a standard MIDI file
-// by path, plays it, reports every end of the track to the window thread, plays again when asked.
+// by path, plays it, reports every end of the track to the window thread, plays again when asked. In
+// the browser, where there is no synthesizer, it plays the tune pre-rendered from that MIDI file.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,15 @@ namespace plat {
 // Playing time of a standard MIDI file in seconds: the time of its last event (the latest end of
 // track) under the file's tempo map. None when the bytes are not a well-formed standard MIDI file.
 std::optional<double> midilength(const std::vector<uint8_t>& bytes);
+
+// The name the web build gives the tune pre-rendered from these MIDI bytes: their 64-bit FNV-1a hash
+// as 16 lower-case hexadecimal digits. The build names each OGG so, and the player in the browser
+// looks the tune up so: a tune plays only for the very bytes it was rendered from.
+std::string tunekey(const std::vector<uint8_t>& bytes);
+
+// Where the browser build's pre-rendered tunes are: <folder>/<tunekey>.ogg, looped by their
+// LOOPSTART/LOOPLENGTH tags at the MIDI file's own length.
+inline constexpr const char* webtunefolder = "/music";
 
 // A play shorter than this is taken as a track that ends at once: it is not started again.
 inline constexpr double minplayseconds = 0.25;
@@ -32,11 +42,13 @@ public:
     MediaPlayer& operator=(const MediaPlayer&) = delete;
 
     // Opens the file as a MIDI track whatever its name says. On failure the player stays closed and
-    // `error` says why (no audio device, no soundfont, no MIDI support, missing or corrupt file).
+    // `error` says why (no audio device, no soundfont, no MIDI support, missing or corrupt file; in
+    // the browser, no tune pre-rendered from the file).
     // The same as `prepare` followed by `load`; a failed load lets go of the device at once.
     bool open(const std::string& path, std::string& error);
     // The two halves of `open`, so that the slow half can run off the window thread. `prepare` reads
-    // and checks the file, checks the soundfont and takes hold of the audio device (window thread).
+    // and checks the file, checks the soundfont (in the browser: finds the pre-rendered tune) and takes
+    // hold of the audio device (window thread).
     // `load` then builds the synthesizer and reads the soundfont into it; it may run on another
     // thread while nothing else touches this player. A failed load holds the device until close().
     bool prepare(const std::string& path, std::string& error);
@@ -58,7 +70,7 @@ public:
 private:
     Notify notify_;
     _Mix_Music* music_ = nullptr;
-    std::string path_;         // the prepared file
+    std::string path_;         // the prepared file (in the browser, its pre-rendered tune)
     bool holdsdevice_ = false;  // prepared: one hold on the audio device is ours
     double length_ = 0;
     std::string error_;

@@ -1,5 +1,6 @@
 // Whole files under their names: an unnamed (or own-named) temporary in the target's folder, synced,
-// then linked or renamed into place, and the folder synced.
+// then linked or renamed into place, and the folder synced. In the browser, where files have neither
+// O_TMPFILE nor hard links, always a named temporary that is renamed, and the page is told.
 #include "platform/core/atomicwrite.h"
 
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+
+#include "platform/core/page.h"
 
 namespace plat {
 namespace {
@@ -85,7 +88,7 @@ bool AtomicFile::open(const std::string& named, std::string& why) {
         }
         temporary_ = named;
     } else {
-#if defined(O_TMPFILE)
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
         fd_ = ::open(folderof(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #endif
         if (fd_ < 0)
@@ -160,7 +163,17 @@ bool AtomicFile::commit(std::string& why) {
                 named = ::rename(temporary_.c_str(), target_.c_str()) == 0;
         }
     } else if (naming_ == Naming::fresh) {
+#ifdef __EMSCRIPTEN__
+        // No hard links: a rename when the name is free. The page runs the game on one thread and
+        // nothing else writes to its file system, so the name is still free when the rename comes.
+        struct stat existing {};
+        if (::lstat(target_.c_str(), &existing) == 0)
+            errno = EEXIST;
+        else
+            named = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+#else
         named = ::link(temporary_.c_str(), target_.c_str()) == 0 && ::unlink(temporary_.c_str()) == 0;
+#endif
     } else {
         named = ::rename(temporary_.c_str(), target_.c_str()) == 0;
     }
@@ -173,7 +186,11 @@ bool AtomicFile::commit(std::string& why) {
     done_ = true;
     ::close(fd_);
     fd_ = -1;
-    return syncfolder(folderof(target_), why);
+    if (!syncfolder(folderof(target_), why))
+        return false;
+    // In the browser the file is only in memory until the page writes its folder to IndexedDB.
+    pagesaved();
+    return true;
 }
 
 void AtomicFile::keep() {

@@ -14,8 +14,10 @@ namespace plat {
 // power cut the name holds either the old file or the whole new one.
 //
 // The temporary has no name at all where the file system allows (Linux's O_TMPFILE): a game killed
-// while writing leaves nothing behind. Elsewhere it is "<target>.new-<random>", made afresh with
-// O_EXCL, which no file of the player's can be mistaken for; the game removes it when it gives up.
+// while writing leaves nothing behind. Elsewhere (and always in the browser) it is
+// "<target>.new-<random>", made afresh with O_EXCL, which no file of the player's can be mistaken
+// for; the game removes it when it gives up. In the browser a committed file is in memory until the
+// page saves its folder: commit tells the page (pagesaved).
 //
 // New files get the permissions the process's umask gives (the kernel applies it, so the umask is
 // never changed); a file that replaces another keeps the old file's permission bits.

@@ -61,9 +61,9 @@ inline void copyspan(uint8_t* d, const uint8_t* s, size_t n) {
 // memcpy). Source key: d := s unless s == key. Destination key: d := s only where d == key.
 template <typename P, bool srckey>
 void keyrow(uint8_t* d, const uint8_t* s, int32_t n, P key) {
-    constexpr int32_t lanes = 16 / static_cast<int32_t>(sizeof(P));
     int32_t i = 0;
 #if defined(__SSE2__)
+    constexpr int32_t lanes = 16 / static_cast<int32_t>(sizeof(P));
     if (n >= lanes) {
         __m128i k;
         if constexpr (sizeof(P) == 1)

@@ -1,5 +1,6 @@
 // Work on a thread of its own that the window thread waits for: an SDL thread, so that SDL's
-// per-thread state (its error text) is released when the work ends.
+// per-thread state (its error text) is released when the work ends. The browser build has no threads:
+// there the work runs in the constructor.
 #pragma once
 
 #include <functional>

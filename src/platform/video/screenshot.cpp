@@ -1,5 +1,6 @@
 // Screenshots: the 8-bit frame on screen and its palette copied on the window thread, encoded to PNG
-// with libpng's simplified API on a task thread, and written whole under a name from the date and time.
+// with libpng's simplified API on a task thread, and written whole under a name from the date and time;
+// in the browser, the same PNG offered to the player as a download of that name.
 #include "platform/video/screenshot.h"
 
 #include <png.h>
@@ -15,6 +16,7 @@
 #include <mutex>
 
 #include "platform/core/atomicwrite.h"
+#include "platform/core/page.h"
 #include "platform/core/task.h"
 #include "platform/core/xdg.h"
 #include "platform/video/video.h"
@@ -57,6 +59,13 @@ void save(Job& j) {
     const std::vector<uint8_t> png = encodepng(j.pixels, j.palette, j.w, j.h, why);
     if (png.empty()) {
         fail(j, j.name, why);
+        return;
+    }
+    if (onpage()) {
+        // The page's file system lives as long as the tab: the picture leaves the browser as a download.
+        pagedownload(j.name, png);
+        std::printf("%s: screenshot offered as %s\n", j.app.c_str(), j.name.c_str());
+        std::fflush(stdout);
         return;
     }
     std::error_code ec;

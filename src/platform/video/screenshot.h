@@ -1,5 +1,6 @@
 // Screenshots: F12 saves the frame on screen, in its own size and palette, as a PNG in the player's
 // pictures folder; the encoding runs on a thread of its own so that the frame loop never waits for it.
+// In the browser the PNG is offered as a download under the same name instead.
 #pragma once
 
 #include <cstdint>

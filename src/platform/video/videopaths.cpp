@@ -1,6 +1,6 @@
 // The open display's presenter: choosing the first one, switching paths for the chooser and for
-// tests (a window without a surface is remembered; a switch that leaves no presenter ends the
-// program), vsync, and mapping the window back to the frame.
+// tests (a window without a surface is remembered, as is a page's canvas that a renderer drew on; a
+// switch that leaves no presenter ends the program), vsync, and mapping the window back to the frame.
 #include "platform/video/videostate.h"
 
 #include <SDL.h>
@@ -46,6 +46,14 @@ std::unique_ptr<RendererPresenter> Video::makerenderer() {
 std::unique_ptr<Presenter> Video::makesurface() {
     if (nosurface_)
         return nullptr;
+#ifdef __EMSCRIPTEN__
+    // A page's canvas keeps the first kind of drawing context it gives: once a renderer has drawn on
+    // it with WebGL, there is no 2D context left for the window's surface.
+    if (renderersmade_ > 0) {
+        nosurface_ = true;
+        return nullptr;
+    }
+#endif
     std::unique_ptr<Presenter> s;
     if (!knobs().nosurface)
         s = SurfacePresenter::make(window_);

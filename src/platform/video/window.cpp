@@ -1,13 +1,16 @@
 // Main window creation on SDL2, and the end of the program when the X server or the Wayland
-// compositor goes away, or when nothing can draw in the window any more.
+// compositor goes away, or when nothing can draw in the window any more. In a browser the window is
+// the page's canvas, and none of the display servers' code is built.
 #include "platform/video/sdlwindow.h"
 
+#ifndef __EMSCRIPTEN__
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <SDL_syswm.h>
+#endif
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +37,7 @@ bool isdriver(const char* name) {
     return driver != nullptr && std::strcmp(driver, name) == 0;
 }
 
+#ifndef __EMSCRIPTEN__
 // Whether a window manager runs on the X server: one that follows the desktop conventions says so
 // on the root window. Without one, nobody acts on a request for full screen.
 bool windowmanager(Display* d) {
@@ -63,6 +67,10 @@ bool fullscreenbyhand() {
     XCloseDisplay(d);
     return !wm;
 }
+#else
+// A browser grants full screen itself, or refuses it.
+bool fullscreenbyhand() { return false; }
+#endif
 
 SDL_Rect displaybounds(SDL_Window* sdl, int32_t framew, int32_t frameh) {
     SDL_Rect bounds{0, 0, framew, frameh};
@@ -70,9 +78,11 @@ SDL_Rect displaybounds(SDL_Window* sdl, int32_t framew, int32_t frameh) {
     return bounds;
 }
 
+#ifndef __EMSCRIPTEN__
 // Xlib calls this when the connection to the X server breaks, from inside whatever call noticed
 // it. Returning would let Xlib call exit(), whose destructors talk to the dead connection.
 int onxioerror(Display*) { displaylost("the X server closed the connection"); }
+#endif
 
 // The largest whole multiple of the frame that leaves some of the display's desktop around it.
 int32_t windowedmultiple(int displayindex, int32_t framew, int32_t frameh) {
@@ -95,9 +105,11 @@ bool sdlstart() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return false;
+#ifndef __EMSCRIPTEN__
     // Xlib keeps one handler for the whole process; SDL's connection and any GL one share it.
     if (isdriver("x11"))
         XSetIOErrorHandler(onxioerror);
+#endif
     return true;
 }
 
@@ -111,6 +123,18 @@ bool headless() { return isdriver("dummy"); }
 void setwindowedstart(bool windowed) { windowedstart = windowed; }
 
 Window* createwindow(const std::string& title, bool fullscreen, int32_t framew, int32_t frameh) {
+#ifdef __EMSCRIPTEN__
+    // In a page the canvas is the window, sized by the page; full screen is the player's to ask for
+    // (a page may take the screen only in answer to a click or a key), so the display keeps to the
+    // canvas as it would keep to a window the player chose.
+    SDL_Window* canvas = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, framew,
+                                          frameh, SDL_WINDOW_RESIZABLE);
+    if (canvas == nullptr)
+        return nullptr;
+    lastwindow = canvas;
+    caption = title;
+    return new Window{canvas, false, true, false};
+#endif
     const bool windowed = windowedstart || !fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     int32_t x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = framew, h = frameh;
@@ -142,6 +166,7 @@ void windowsizes(Window* w, int32_t& winw, int32_t& winh, int32_t& pixw, int32_t
     winw = winh = pixw = pixh = 0;
     if (w == nullptr || w->sdl == nullptr)
         return;
+#ifndef __EMSCRIPTEN__
     if (isdriver("x11")) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -153,6 +178,7 @@ void windowsizes(Window* w, int32_t& winw, int32_t& winh, int32_t& pixw, int32_t
             return;
         }
     }
+#endif
     int ww = 0, wh = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(w->sdl, &ww, &wh);
     SDL_GetWindowSizeInPixels(w->sdl, &pw, &ph);
@@ -181,6 +207,10 @@ void setfullscreen(Window* w, bool on, int32_t framew, int32_t frameh) {
     }
     if (!w->byhand)
         SDL_SetWindowFullscreen(w->sdl, 0);
+#ifdef __EMSCRIPTEN__
+    // Back in the page, the canvas takes the size the page gives it.
+    return;
+#endif
     w->byhand = false;
     SDL_SetWindowBordered(w->sdl, SDL_TRUE);
     const int32_t k = windowedmultiple(SDL_GetWindowDisplayIndex(w->sdl), framew, frameh);
@@ -229,6 +259,9 @@ void displaylost(const char* why) { endshowingnothing("the display has gone", wh
 void windowunusable(const char* why) { endshowingnothing("nothing can draw in the window any more", why); }
 
 bool displaygone() {
+#ifdef __EMSCRIPTEN__
+    return false;  // a page's canvas cannot lose its display
+#else
     if (!isdriver("wayland") || lastwindow == nullptr)
         return false;
     SDL_SysWMinfo info;
@@ -244,6 +277,7 @@ bool displaygone() {
     const bool gone = geterror != nullptr && geterror(info.info.wl.display) != 0;
     dlclose(lib);
     return gone;
+#endif
 }
 
 } // namespace plat
