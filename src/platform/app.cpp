@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/core/page.h"
 #include "platform/events.h"
 #include "platform/input/gamepad.h"
@@ -158,9 +162,84 @@ void Application::Reset() {
     buttonsheld = 0;
 }
 
-void Application::Run(Form& mainform) {
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// The browser calls the loop once per animation frame (or, for a time demo, as often as it can) and
+// must get control back each time.
+struct BrowserLoop {
+    Form* form = nullptr;
+    std::function<void()> ended;
+    double last = 0;                           // when the previous animation frame came, in ms
+    double period = 1000.0 / 60;               // the time between animation frames, smoothed
+    int timing = EM_TIMING_RAF, timingvalue = 1;
+};
+
+BrowserLoop browserloopstate;
+
+void browserframe(void* arg) {
+    BrowserLoop& loop = *static_cast<BrowserLoop*>(arg);
+    const double now = emscripten_get_now();
+    if (loop.last > 0)
+        loop.period += (std::clamp(now - loop.last, 1.0, 1000.0 / 60) - loop.period) / 8;
+    loop.last = now;
+    // A queued frame goes out at the animation frame nearest the time it is due.
+    const auto within = static_cast<uint64_t>(loop.period * 1000 / 2);
+    const LoopPass pass = application().AnimationFrame(*loop.form, within);
+    if (pass == LoopPass::ended) {
+        emscripten_cancel_main_loop();
+        std::function<void()> ended = std::move(loop.ended);
+        if (ended)
+            ended();
+        return;
+    }
+    // Setting a GL swap interval sets the browser loop's timing too (SDL does it for vsync): the
+    // loop keeps its own.
+    int mode = 0, value = 0;
+    emscripten_get_main_loop_timing(&mode, &value);
+    if (mode != loop.timing || value != loop.timingvalue)
+        emscripten_set_main_loop_timing(loop.timing, loop.timingvalue);
+}
+
+} // namespace
+#endif
+
+void Application::Run(Form& mainform, std::function<void()> ended) {
+#ifdef __EMSCRIPTEN__
+    setbrowserloop(true);
+    BrowserLoop& loop = browserloopstate;
+    loop = BrowserLoop{};
+    loop.form = &mainform;
+    loop.ended = std::move(ended);
+    // A time demo runs as fast as it can; a game at the display's animation frames.
+    if (freerunning()) {
+        loop.timing = EM_TIMING_SETIMMEDIATE;
+        loop.timingvalue = 0;
+    }
+    emscripten_set_main_loop_arg(browserframe, &loop, 0, 0);
+    emscripten_set_main_loop_timing(loop.timing, loop.timingvalue);
+#else
     while (HandlePass(mainform, true) != LoopPass::ended) {
     }
+    if (ended)
+        ended();
+#endif
+}
+
+LoopPass Application::AnimationFrame(Form& mainform, uint64_t within) {
+    bool shown = false;
+    if (videodrain(within, &shown))
+        return LoopPass::queued;
+    const LoopPass pass = HandlePass(mainform, false);
+    // Nothing ran (no screen, or the window inactive): a palette change still waiting goes out, as
+    // before the waiting loop sleeps.
+    if (pass == LoopPass::waited)
+        videoidle();
+    // What the pass made that is due now goes out in this animation frame, unless one already did:
+    // the browser shows only the last picture of an animation frame.
+    if (!shown)
+        videodrain(within);
+    return pass;
 }
 
 LoopPass Application::HandlePass(Form& mainform, bool mayblock) {

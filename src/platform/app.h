@@ -51,6 +51,7 @@ private:
 enum class LoopPass {
     idle,     // every queued event was handled and the idle handler ran
     waited,   // nothing to do: the loop slept until an event came (or, not allowed to sleep, returned)
+    queued,   // the browser's loop: frames a screen made are still going on screen, and the game waits
     ended,    // the main form was closed or the application terminated
 };
 
@@ -67,8 +68,14 @@ public:
     // Called after Alt+Enter has switched the window, with the new mode (true: full screen).
     std::function<void(bool fullscreen)> OnDisplaySwitched;
 
-    // Runs the loop until the main form closes.
-    void Run(Form& mainform);
+    // Runs the loop until the main form closes, then calls `ended`. In the browser the page's
+    // animation frames run the loop (with the browser loop on: see video.h): this returns at once,
+    // and `ended` is called from the last of them.
+    void Run(Form& mainform, std::function<void()> ended = nullptr);
+    // One animation frame of the browser's loop: of the frames that screens queued, the one due goes
+    // on screen; once none is left to come, one pass as HandlePass(mainform, false). `within`: the
+    // microseconds to the next animation frame.
+    LoopPass AnimationFrame(Form& mainform, uint64_t within);
     // One pass: handles every queued event, then calls the idle handler once if there is work,
     // otherwise sleeps until an event arrives (when mayblock) or returns `waited` at once.
     LoopPass HandlePass(Form& mainform, bool mayblock);

@@ -244,25 +244,50 @@ void closeprogram(std::unique_ptr<TDorvelWindow> form) {
     plat::sdlstop();
 }
 
-int dorvelmain() {
+namespace {
+
+// The running program, kept here rather than on a stack: in the browser the loop outlives the call
+// that started it.
+std::unique_ptr<TDorvelWindow> runningform;
+std::function<void(int)> whenfinished;
+
+void endprogram() {
+    closeprogram(std::move(runningform));
+    const int code = startupcode != exitplayed ? startupcode : replay::exitcode();
+    startupcode = exitplayed;
+    std::function<void(int)> finished = std::move(whenfinished);
+    whenfinished = nullptr;
+    if (finished)
+        finished(code);
+}
+
+} // namespace
+
+void dorvelrun(std::function<void(int)> finished) {
+    whenfinished = std::move(finished);
     initunits();
-    // The main window lives in this scope and is gone before the process exits: no static destructor
-    // ever destroys it after exit(), when its display may be gone.
-    std::unique_ptr<TDorvelWindow> form = openprogram();
-    if (form) {
-        try {
-            plat::application().Run(*form);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-        } catch (...) {
-        }
-    } else {
+    // The main window lives until the end of the program and is gone before the process exits: no
+    // static destructor ever destroys it after exit(), when its display may be gone.
+    runningform = openprogram();
+    if (!runningform) {
         plat::messagebox(msgnodisplay);
         startupcode = exitnodisplay;
         replay::startfailed();
+        endprogram();
+        return;
     }
-    closeprogram(std::move(form));
-    const int code = startupcode != exitplayed ? startupcode : replay::exitcode();
-    startupcode = exitplayed;
+    try {
+        plat::application().Run(*runningform, endprogram);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        endprogram();
+    } catch (...) {
+        endprogram();
+    }
+}
+
+int dorvelmain() {
+    int code = exitplayed;
+    dorvelrun([&code](int c) { code = c; });
     return code;
 }

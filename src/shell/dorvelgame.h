@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/app.h"
@@ -63,5 +64,9 @@ void closeprogram(std::unique_ptr<TDorvelWindow> form);
 // the same process, after closeprogram. The player's settings (applysettings) are left alone: they
 // are what the program is started with, not what a run leaves behind.
 void resetprogram();
-// All of it with the message loop in between: 0, or 3 when a recording played back went out of step.
+// All of it with the message loop in between; `finished` gets the exit code (0, or 3 when a recording
+// played back went out of step, …). The loop runs here, or in the browser from its animation frames:
+// there this returns at once and `finished` comes at the end.
+void dorvelrun(std::function<void(int)> finished);
+// The same where the loop runs here: returns the exit code.
 int dorvelmain();

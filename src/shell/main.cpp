@@ -1,12 +1,22 @@
 // Program entry of Dorvel: the command line and the player's settings file, then the game.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
+#include "platform/core/page.h"
 #include "shell/dorvelgame.h"
 #include "shell/exitcodes.h"
 #include "shell/options.h"
 #include "shell/replay.h"
 #include "shell/settings.h"
+
+namespace {
+
+// The settings live as long as the game: in the browser that is past the end of main.
+std::unique_ptr<tsettingsstore> store;
+int exitcode = exitplayed;
+
+} // namespace
 
 int main(int argc, char** argv) {
     const tparsedoptions parsed = parseoptions(argc, argv, std::cout, std::cerr);
@@ -19,10 +29,15 @@ int main(int argc, char** argv) {
         return exitbadrequest;
     if ((o.play || o.timedemo) && !replay::startplayback(o.play ? *o.play : *o.timedemo, o.timedemo.has_value()))
         return exitbadrequest;
-    tsettingsstore store(settingspath(), stderr);
-    applysettings(withoptions(store.saved(), parsed.options));
-    remembersettingsin(&store);
-    const int code = dorvelmain();
-    remembersettingsin(nullptr);
-    return code;
+    store = std::make_unique<tsettingsstore>(settingspath(), stderr);
+    applysettings(withoptions(store->saved(), parsed.options));
+    remembersettingsin(store.get());
+    dorvelrun([](int code) {
+        remembersettingsin(nullptr);
+        store.reset();
+        exitcode = code;
+        // In the browser the page says goodbye; a program in a terminal just ends with the code.
+        plat::pageended(code);
+    });
+    return exitcode;
 }

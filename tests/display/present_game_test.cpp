@@ -1,6 +1,6 @@
 // The whole game on a test clock: the title's blink puts each picture on screen in its own colours,
-// one present per frame, and the fades from start-up to the title keep their time when every present
-// costs 15 ms.
+// one present per frame, the fades from start-up to the title keep their time when every present
+// costs 15 ms, and the browser's loop, which may not wait, shows what the waiting loop shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,8 +23,12 @@ constexpr uint64_t second = 1'000'000;
 class TestClock final : public plat::PresentClock {
 public:
     uint64_t t = 5 * second;
+    int waits = 0;
     uint64_t now() override { return t; }
-    void waituntil(uint64_t until) override { t = std::max(t, until); }
+    void waituntil(uint64_t until) override {
+        ++waits;
+        t = std::max(t, until);
+    }
 };
 
 uint32_t owncolours(const std::string& name) {
@@ -142,3 +146,58 @@ INSTANTIATE_TEST_SUITE_P(BothHalvesOfTheBlink, TitleFadeOut, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "SecondPicture" : "FirstPicture"; });
 
 } // namespace
+
+// The browser's loop never waits: screens queue what they would have waited to show, and animation
+// frames put it on screen. From start-up through the fades to the title, its blink, the fades into
+// the rider choice and on to the quit question, the player sees the same frames in the same colours
+// as with the waiting loop (a fade's step at most one off, as animation frames come when they come),
+// each present a slot after the one before as there.
+TEST_F(PresentGame, TheBrowsersLoopShowsWhatTheWaitingLoopShows) {
+    auto play = [this](bool browser) {
+        std::vector<plat::PresentRecord> log;
+        Harness run;
+        run.writemain(harness::mainmembers());
+        clock.t = 5 * second;
+        clock.waits = 0;
+        plat::setpresentrecording(true);
+        if (browser)
+            run.browserloop([this] { clock.t += second / 60 + 1; }, second / 120);
+        run.start();
+        EXPECT_TRUE(run.until([] { return state == title; }, 200));
+        run.runframes(30);
+        run.click(100, 100);
+        EXPECT_TRUE(run.until([] { return state == choice; }, 5));
+        run.runframes(10);
+        run.key(27);
+        EXPECT_TRUE(run.until([] { return state == quitscreen; }, 5));
+        run.runframes(5);
+        if (browser) {
+            // The last frame made goes out at the next animation frame.
+            clock.t += second / 60 + 1;
+            plat::videodrain(second / 120);
+        }
+        log = plat::presentlog();
+        if (browser) {
+            EXPECT_GT(run.animationframes(), static_cast<int>(log.size()) - 5) << "one present per animation frame";
+            EXPECT_EQ(clock.waits, 0) << "the browser's loop never waits";
+        } else {
+            EXPECT_GT(clock.waits, 100);
+        }
+        run.finish();
+        return log;
+    };
+    const std::vector<plat::PresentRecord> waiting = play(false), browser = play(true);
+    ASSERT_GT(waiting.size(), 300u);  // four fades of 45 slots and over a hundred game frames
+    ASSERT_EQ(browser.size(), waiting.size());
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(browser[i].frame, waiting[i].frame);
+        // The browser's animation frames do not come exactly at the slots' times (the tick drifts
+        // across them): a fade may show the step before or after, never another picture or palette.
+        ASSERT_LE(std::max(browser[i].palette, waiting[i].palette) - std::min(browser[i].palette, waiting[i].palette), 1u);
+        if (i > 0) {
+            const auto gap = [&](const std::vector<plat::PresentRecord>& l) { return static_cast<double>(l[i].us - l[i - 1].us); };
+            EXPECT_NEAR(gap(browser), gap(waiting), 1e6 / 60 + 1);
+        }
+    }
+}

@@ -82,6 +82,8 @@ Harness::~Harness() {
     }
     plat::setmessagehook(nullptr);
     plat::releaseheldkeys();
+    if (tick_)
+        plat::setbrowserloop(false);
     std::error_code ec;
     std::filesystem::current_path(olddir_, ec);
     std::filesystem::remove_all(dir_, ec);
@@ -110,10 +112,29 @@ void Harness::start() {
     started_ = true;
 }
 
+void Harness::browserloop(std::function<void()> tick, uint64_t within) {
+    tick_ = std::move(tick);
+    within_ = within;
+    plat::setbrowserloop(tick_ != nullptr);
+}
+
 plat::LoopPass Harness::pass() {
     if (!started_ || ended_)
         return plat::LoopPass::ended;
-    const plat::LoopPass r = plat::application().HandlePass(*DorvelWindow, false);
+    plat::LoopPass r = plat::LoopPass::queued;
+    if (!tick_) {
+        r = plat::application().HandlePass(*DorvelWindow, false);
+    } else {
+        // A screen's fades may queue a few seconds of frames; more than a minute of them is a fault.
+        constexpr int most = 60 * 60;
+        for (int i = 0; i < most && r == plat::LoopPass::queued; ++i) {
+            tick_();
+            ++animationframes_;
+            r = plat::application().AnimationFrame(*DorvelWindow, within_);
+        }
+        if (r == plat::LoopPass::queued)
+            throw std::runtime_error("harness: the browser's loop showed queued frames for a minute");
+    }
     if (!seeded_ && state != startup) {
         // Start-up has run and seeded the generator from the clock: from here on it repeats.
         if (!keepseed_)

@@ -46,9 +46,15 @@ public:
     // Every game global as in a fresh process, then unit start-up, the application and the main
     // window, as the program does; runs no frame yet.
     void start();
+    // The loop as the browser runs it, from start() on: each pass is then animation frames, each after
+    // `tick` has moved the clock on to its time, until one has run the game (or nothing ran). Frames
+    // due within `within` µs of an animation frame go out at it.
+    void browserloop(std::function<void()> tick, uint64_t within);
     // One pass of the message loop: every queued event is handled, then the idle handler runs once
     // (or, with nothing to run, the pass returns instead of sleeping).
     plat::LoopPass pass();
+    // Animation frames run by passes in the browser's loop so far.
+    int animationframes() const { return animationframes_; }
     // Runs n passes; returns how many of them ran the idle handler. Stops when the program ends.
     int runframes(int n);
     // Runs passes until `pred` holds (checked before each pass) or `maxframes` passes have run.
@@ -104,6 +110,9 @@ private:
     uint32_t seed_ = 1;
     bool seeded_ = false;
     bool keepseed_ = false;
+    std::function<void()> tick_;
+    uint64_t within_ = 0;
+    int animationframes_ = 0;
     std::vector<std::string> messages_;
     std::vector<bool> openatmessage_;
 };

@@ -21,6 +21,7 @@
 #include "harness.h"
 #include "platform/core/random.h"
 #include "platform/input/gamepad.h"
+#include "platform/video/videotesting.h"
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
 #include "shell/options.h"
@@ -91,17 +92,31 @@ protected:
     }
 };
 
-TEST_F(ReplayGame, ARunThroughTheThreeLevelsPlaysBackWithTheSamePictures) {
+// One run through the three levels, recorded once for the tests that play it back.
+struct tthreelevelrun {
     std::vector<uint8_t> file;
     autorun::tthreelevels ran;
-    {
+};
+
+const tthreelevelrun& threelevelrun() {
+    static const tthreelevelrun run = [] {
+        tthreelevelrun r;
         Harness h;
         record(h, 20261215);
-        ran = autorun::threelevels(h, 0);
-        ASSERT_TRUE(ran.won);
-        ASSERT_EQ(ran.titles, (std::vector<std::string>{"level1.pcx", "level2.pcx", "level3.pcx"}));
-        file = recorded(h);
-    }
+        r.ran = autorun::threelevels(h, 0);
+        r.file = recorded(h);
+        replay::reset();
+        replay::setrecordseed(std::nullopt);
+        return r;
+    }();
+    return run;
+}
+
+TEST_F(ReplayGame, ARunThroughTheThreeLevelsPlaysBackWithTheSamePictures) {
+    const autorun::tthreelevels& ran = threelevelrun().ran;
+    const std::vector<uint8_t>& file = threelevelrun().file;
+    ASSERT_TRUE(ran.won);
+    ASSERT_EQ(ran.titles, (std::vector<std::string>{"level1.pcx", "level2.pcx", "level3.pcx"}));
     const replay::trecording rec = replay::trecording::parse(file, dorvelversion);
     EXPECT_EQ(rec.header().seed, 20261215u);
     ASSERT_EQ(rec.frames(), ran.screens.size());
@@ -118,6 +133,36 @@ TEST_F(ReplayGame, ARunThroughTheThreeLevelsPlaysBackWithTheSamePictures) {
     EXPECT_TRUE(played.screens == ran.screens);
     // The hashes taken here, independently of playback's own check, are the recorded ones.
     EXPECT_EQ(played.hashes, recordedhashes);
+}
+
+// The browser's loop, paced on a clock of animation frames, plays the same run frame for frame: its
+// fades and title flashes queue their frames instead of waiting, and the game goes on when they have
+// been shown.
+TEST_F(ReplayGame, TheBrowsersLoopPlaysTheRunFrameForFrame) {
+    const std::vector<uint8_t>& file = threelevelrun().file;
+    const replay::trecording rec = replay::trecording::parse(file, dorvelversion);
+
+    class tanimationclock final : public plat::PresentClock {
+    public:
+        uint64_t t = 1'000'000;
+        uint64_t now() override { return t; }
+        void waituntil(uint64_t until) override { t = std::max(t, until); }
+    } clock;
+    plat::setpresentclock(&clock);
+    plat::setpacing(true);
+    Harness h;
+    h.browserloop([&clock] { clock.t += 16'667; }, 8'333);
+    startplayback(h, file);
+    const autorun::tplayed played = autorun::playtoend(h, static_cast<int32_t>(rec.frames()) + 100);
+    plat::setpacing(false);
+    plat::setpresentclock(nullptr);
+    EXPECT_TRUE(h.ended());
+    EXPECT_EQ(replay::exitcode(), 0);
+    EXPECT_EQ(played.frames, static_cast<int32_t>(rec.frames()));
+    EXPECT_EQ(played.hashes, hashesof(rec));
+    // Start-up, the intro, the title, the rider choice and each level's title flashes faded in their
+    // own time: the animation frames outnumber the game's frames by those fades' slots.
+    EXPECT_GT(h.animationframes(), played.frames + 3 * 8 * 40);
 }
 
 // A short run: the pointer wanders over the rider choice, a few letters are typed, rider 1 rides 400

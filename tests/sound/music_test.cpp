@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -429,11 +430,18 @@ TEST_F(GameMusic, TrackThatEndsAtOnceStopsAfterOneNotification) {
     MusicForm form;
     testing::internal::CaptureStderr();
     startmusic();
-    const auto start = Clock::now();
-    while (std::chrono::duration<double>(Clock::now() - start).count() < 0.8) {
-        plat::application().HandlePass(form, false);
-        soundtest::sleepms(5);
-    }
+    // The soundfont loads off the window thread first, which takes its time on a busy machine: the
+    // end is waited for, then half a second for a restart that must not come (the player is loaded
+    // by then, and the track is over at once).
+    auto passesfor = [&form](double seconds, const std::function<bool()>& until) {
+        const auto start = Clock::now();
+        while (std::chrono::duration<double>(Clock::now() - start).count() < seconds && !until()) {
+            plat::application().HandlePass(form, false);
+            soundtest::sleepms(5);
+        }
+    };
+    passesfor(60, [&form] { return form.notified > 0; });
+    passesfor(0.5, [] { return false; });
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(form.notified, 1);
     EXPECT_FALSE(musicplaying());

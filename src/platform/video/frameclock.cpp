@@ -36,14 +36,44 @@ private:
 
 PresentClock* testclock = nullptr;
 
+// Time as the game sees it when nothing may block: waiting for t only moves the clock to t.
+class AheadClock final : public PresentClock {
+public:
+    uint64_t now() override { return std::max(baseclock().now(), reached_); }
+    void waituntil(uint64_t t) override { reached_ = std::max(reached_, t); }
+    void reset() { reached_ = 0; }
+
+private:
+    uint64_t reached_ = 0;
+};
+
+AheadClock aheadclock;
+bool aheadon = false;
+
 } // namespace
 
-PresentClock& clock() {
+PresentClock& baseclock() {
     static RealClock real;
     return testclock != nullptr ? *testclock : real;
 }
 
-void setclock(PresentClock* test) { testclock = test; }
+PresentClock& clock() {
+    if (aheadon)
+        return aheadclock;
+    return baseclock();
+}
+
+void setahead(bool on) {
+    aheadon = on;
+    aheadclock.reset();
+}
+
+bool ahead() { return aheadon; }
+
+void setclock(PresentClock* test) {
+    testclock = test;
+    aheadclock.reset();
+}
 
 bool testclockset() { return testclock != nullptr; }
 

@@ -11,10 +11,18 @@ inline constexpr uint64_t microseconds = 1'000'000;
 inline constexpr uint64_t framerate = 60;
 inline constexpr uint64_t slotus = microseconds / framerate;  // 16 666 µs, for comparisons only
 
-// The test clock while one is set, otherwise the real one (microseconds since its first use).
+// The test clock while one is set, otherwise the real one (microseconds since its first use); with
+// the loop in the browser's hands, the ahead clock over it.
 PresentClock& clock();
 void setclock(PresentClock* test);
 bool testclockset();
+// The browser owns the loop, and a wait must never block it: while this is on, clock() runs ahead to
+// any time waited for instead of sleeping (its now() is the later of that time and the real one),
+// and the presents that would have waited go to the display's queue (see videosetqueued).
+void setahead(bool on);
+bool ahead();
+// The clock under the ahead clock: the time it really is.
+PresentClock& baseclock();
 // CPU time of the whole process in microseconds.
 uint64_t processcpuus();
 

@@ -68,6 +68,18 @@ void videoidle() {
         current()->idle();
 }
 
+void setbrowserloop(bool on) { video::setahead(on); }
+
+bool browserloop() { return video::ahead(); }
+
+bool videodrain(uint64_t within, bool* shown) {
+    bool any = false;
+    const bool more = current() && current()->drain(video::baseclock().now() + within, any);
+    if (shown != nullptr)
+        *shown = any;
+    return more;
+}
+
 void setfreerun(bool on) {
     knobs().freerun = on;
     if (current()) {
@@ -76,6 +88,8 @@ void setfreerun(bool on) {
             current()->settlevsync();
     }
 }
+
+bool freerunning() { return knobs().freerun; }
 
 void setvsync(bool on) {
     knobs().wantvsync = on;

@@ -45,9 +45,21 @@ void videopalettedue(uint64_t due, uint64_t next);
 uint64_t videoclock();
 // The message loop is about to sleep: a palette change still waiting goes out in its slot.
 void videoidle();
+// The browser owns the loop and nothing may block it. While this is on, a paced present or a fade's
+// wait does not wait: what it would put on screen is queued with the time it is due, and the loop's
+// animation frames show it (videodrain). What the game draws, and when each frame is due, are those
+// of the waiting loop.
+void setbrowserloop(bool on);
+bool browserloop();
+// Puts on screen the newest queued frame that is due before the loop's next animation frame, `within`
+// microseconds from now (frames due earlier are late, and are left out as a late frame is). True
+// while queued frames are still to come: the game waits for them, as it would inside a present.
+// `shown`, when given, tells whether a frame went on screen.
+bool videodrain(uint64_t within, bool* shown = nullptr);
 // Time demos: nothing is paced, not even in a real window, and presents do not wait for a vertical
 // blank; every frame goes out as soon as it is made.
 void setfreerun(bool on);
+bool freerunning();
 // Whether presents wait for the display's vertical blank (the default) or only for our own timer.
 void setvsync(bool on);
 bool vsyncwanted();

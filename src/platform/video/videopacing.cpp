@@ -23,49 +23,56 @@ void Video::setpalette(const PaletteEntries& palette) {
     ++paletteid_;
 }
 
-// Draws the frame in force in the palette in force, in the scaling mode in force (which any
-// presenter, however new, takes from here).
-
-// Draws the frame in force in the palette in force, in the scaling mode in force (which any
-// presenter, however new, takes from here).
-void Video::draw() {
+// Draws a frame in a palette in the scaling mode in force (which any presenter, however new, takes
+// from here).
+void Video::draw(const FrameView& frame, const PaletteEntries& palette, uint64_t paletteid) {
     presenter_->setscale(knobs().scale);
-    presenter_->draw(view(), palette_, paletteid_);
+    presenter_->draw(frame, palette, paletteid);
 }
 
-// Draws and shows the frame in force in the palette in force, and logs it.
-
-// Draws and shows the frame in force in the palette in force, and logs it.
-void Video::show() {
-    const uint64_t begin = clock().now();
+void Video::display(const FrameView& frame, const PaletteEntries& palette, uint64_t frameid, uint64_t paletteid) {
+    const uint64_t begin = baseclock().now();
     const bool judging = timingpaths();
     if (judging) {
         int32_t ow = 0, oh = 0;
         presenter_->outputsize(ow, oh);
         chooser_.beforepresent(ow, oh, Task::anyrunning());
     }
-    draw();
+    draw(frame, palette, paletteid);
     presenter_->show();
     if (knobs().presenthook)
         knobs().presenthook();
     // A present's cost: its own time, or the CPU the process spent since the last one when that is
     // more (a GL that renders on the CPU does so in threads of its own, after the present returns).
-    uint64_t cost = clock().now() - begin;
+    uint64_t cost = baseclock().now() - begin;
     if (!testclockset()) {
         const uint64_t cpu = processcpuus();
         if (lastcpu_ != 0)
             cost = std::max(cost, cpu - lastcpu_);
         lastcpu_ = cpu;
     }
-    shownframe_ = frameid_;
-    shownpalette_ = paletteid_;
-    plainpending_ = false;
-    logpresent(log_, PresentRecord{clock().now(), frameid_, paletteid_, presenter_->path()});
+    logpresent(log_, PresentRecord{baseclock().now(), frameid, paletteid, presenter_->path()});
     if (judging)
         chooser_.afterpresent(cost, vsyncon_ || knobs().simulatedhz > 0);
 }
 
-// Shows the pair in force in slot j: waits for the slot (less the lead to its vertical blank).
+void Video::show(uint64_t due) {
+    if (ahead() && pacing()) {
+        // Nothing may wait: the pair is copied as it is now and goes on screen when it is due. A
+        // run of palette changes over one frame shares that frame's copy.
+        Queued q{nullptr, palette_, frameid_, paletteid_, due};
+        if (!queue_.empty() && queue_.back().frameid == frameid_)
+            q.pixels = queue_.back().pixels;
+        else
+            q.pixels = std::make_shared<const std::vector<uint8_t>>(frame_);
+        queue_.push_back(std::move(q));
+    } else {
+        display(view(), palette_, frameid_, paletteid_);
+    }
+    shownframe_ = frameid_;
+    shownpalette_ = paletteid_;
+    plainpending_ = false;
+}
 
 // Shows the pair in force in slot j: waits for the slot (less the lead to its vertical blank).
 void Video::showat(int64_t j) {
@@ -73,11 +80,23 @@ void Video::showat(int64_t j) {
     const uint64_t target = slot > before ? slot - before : 0;
     if (clock().now() < target)
         clock().waituntil(target);
-    show();
+    show(target);
     grid_.presented(j, clock().now(), onvblank());
 }
 
-// A palette change that no frame followed in its slot goes out by itself.
+bool Video::drain(uint64_t by, bool& shown) {
+    const Queued* due = nullptr;
+    size_t n = 0;
+    while (n < queue_.size() && queue_[n].due <= by)
+        due = &queue_[n++];
+    if (due != nullptr) {
+        const FrameView v{due->pixels->data(), width_, height_, static_cast<size_t>(width_)};
+        display(v, due->palette, due->frameid, due->paletteid);
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    shown = due != nullptr;
+    return !queue_.empty();
+}
 
 // A palette change that no frame followed in its slot goes out by itself.
 void Video::flushplain() {
@@ -105,7 +124,7 @@ void Video::present(const Surface& frame, const PaletteEntries& palette) {
                             static_cast<size_t>(std::min(frame.width(), width_)));
     }
     if (!pacing()) {
-        show();
+        show(clock().now());
         return;
     }
     // Too late for its slot (with vsync: its last vertical blank has gone by): the frame is not

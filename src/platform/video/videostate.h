@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,11 @@ public:
     void palette(const PaletteEntries& palette);
     void palettedue(uint64_t due, uint64_t next);
     void idle();
+    // The browser's loop: puts on screen the newest queued frame due by `by` (older ones due by then
+    // are late, and are left out as a late frame is), and says whether it did in `shown`; true while
+    // queued frames are still to come.
+    bool drain(uint64_t by, bool& shown);
+    bool queued() const { return !queue_.empty(); }
     void force(std::optional<PresentPath> path);
     void restartgrid() { grid_.reset(); }
     void settlevsync();
@@ -84,9 +90,13 @@ private:
     bool userenderer(PresentPath path);
     bool switchpath(PresentPath path);
     FrameView view() const { return FrameView{frame_.data(), width_, height_, static_cast<size_t>(width_)}; }
-    void draw();
+    void draw(const FrameView& frame, const PaletteEntries& palette, uint64_t paletteid);
+    void draw() { draw(view(), palette_, paletteid_); }
     void setpalette(const PaletteEntries& palette);
-    void show();
+    // Puts a frame in a palette on screen and logs it under their identities.
+    void display(const FrameView& frame, const PaletteEntries& palette, uint64_t frameid, uint64_t paletteid);
+    // The pair in force goes on screen now, or, with the clock ahead, into the queue due at `due`.
+    void show(uint64_t due = 0);
     void showat(int64_t slot);
     void flushplain();
 
@@ -109,6 +119,13 @@ private:
     std::vector<uint32_t> rgb_;
     // Identities of the frame and palette in force, and of the pair on screen.
     uint64_t frameid_ = 0, paletteid_ = 0, shownframe_ = 0, shownpalette_ = 0;
+    // With the clock ahead: frames made but not yet due, oldest first. Frames of a fade share one copy.
+    struct Queued {
+        std::shared_ptr<const std::vector<uint8_t>> pixels;
+        PaletteEntries palette{};
+        uint64_t frameid = 0, paletteid = 0, due = 0;
+    };
+    std::deque<Queued> queue_;
     // A palette change made outside a run of paced changes, and when it is due by itself.
     bool plainpending_ = false;
     uint64_t plaindue_ = 0;
