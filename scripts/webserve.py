@@ -3,12 +3,15 @@
 page's tests: static files with the types a browser needs (application/wasm lets it compile the game
 while it downloads), never cached, so a rebuilt site is what the next reload gets.
 
-Usage: webserve.py [--port N] SITE-DIR   (port 0: any free one; the first line printed has the URL)
+Usage: webserve.py [--port N] [--quiet] [--stdin] SITE-DIR
+(port 0: any free one; the first line printed has the URL. --stdin: serve until standard input
+closes, so a test's server ends with the test however the test ends.)
 """
 import argparse
 import functools
 import http.server
 import sys
+import threading
 
 TYPES = {
     '.html': 'text/html; charset=utf-8',
@@ -38,6 +41,7 @@ def main():
     parser = argparse.ArgumentParser(description='Serve the web build on 127.0.0.1.')
     parser.add_argument('--port', type=int, default=8080)
     parser.add_argument('--quiet', action='store_true', help='no line for each request')
+    parser.add_argument('--stdin', action='store_true', help='stop when standard input closes')
     parser.add_argument('site')
     args = parser.parse_args()
     handler = functools.partial(Handler, directory=args.site)
@@ -47,6 +51,11 @@ def main():
         sys.exit(f'webserve: cannot listen on 127.0.0.1:{args.port}: {e.strerror}')
     server.quiet = args.quiet
     print(f'Serving {args.site} at http://127.0.0.1:{server.server_address[1]}/', flush=True)
+    if args.stdin:
+        def watch():
+            sys.stdin.read()
+            server.shutdown()
+        threading.Thread(target=watch, daemon=True).start()
     try:
         server.serve_forever()
     except KeyboardInterrupt:

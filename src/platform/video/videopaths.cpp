@@ -5,7 +5,9 @@
 
 #include <SDL.h>
 
+#include "platform/core/page.h"
 #include "platform/core/task.h"
+#include "platform/video/pathchoice.h"
 #include "platform/video/surfacepresenter.h"
 #include "platform/video/window.h"
 
@@ -37,6 +39,14 @@ std::unique_ptr<Video>& current() {
 std::unique_ptr<RendererPresenter> Video::makerenderer() {
     if (knobs().norenderer)
         return nullptr;
+#ifdef __EMSCRIPTEN__
+    // A page's canvas keeps its first kind of drawing context, so the choice cannot wait for timed
+    // presents: a WebGL that draws on the CPU (a browser's software fallback) is left for the window
+    // surface before it is ever made, as a software GL is natively once its name is known. In headless
+    // chromium the surface ran a time demo at 370 frames a second against SwiftShader's 42.
+    if (softwaregl(pagewebglrenderer()))
+        return nullptr;
+#endif
     auto r = RendererPresenter::make(window_, width_, height_);
     if (r)
         ++renderersmade_;

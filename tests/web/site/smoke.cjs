@@ -24,8 +24,9 @@ function check(what, ok, detail) {
 
 // Starts the server on a free port; resolves to it and its base address.
 function serve() {
-  const server = spawn('python3', [path.join(__dirname, '../../../scripts/webserve.py'), '--quiet', '--port', '0',
-    path.resolve(site)], { stdio: ['ignore', 'pipe', 'inherit'] });
+  // --stdin: the server ends when this process does, however it ends.
+  const server = spawn('python3', [path.join(__dirname, '../../../scripts/webserve.py'), '--quiet', '--stdin', '--port', '0',
+    path.resolve(site)], { stdio: ['pipe', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     server.on('error', reject);
     server.on('exit', (code) => reject(new Error(`webserve.py exited with ${code}`)));
