@@ -55,7 +55,7 @@ elif [ "$mode" = web ]; then
   "$root/scripts/webdeps.sh" >/dev/null
   "$root/scripts/webdeps.sh" --browser >/dev/null
   cmake "$build" -DDORVEL_TESTS=ON -DDORVEL_WEB_MUSIC=ON -DDORVEL_WEB_PROBE=ON -DDORVEL_WEB_GAME=ON >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target webmusic webprobe loopsamples website
+  cmake --build "$build" -j "$(nproc)" --target webmusic webprobe loopsamples website webatomicwrite
 elif [ "$mode" = test ]; then
   cmake --build "$build" -j "$(nproc)"
   # The fuzzers and their sanitizers need clang; they live in a build folder of their own.
