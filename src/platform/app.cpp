@@ -11,6 +11,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/core/cputime.h"
 #include "platform/core/page.h"
 #include "platform/events.h"
 #include "platform/input/gamepad.h"
@@ -186,6 +187,7 @@ void browserframe(void* arg) {
     // A queued frame goes out at the animation frame nearest the time it is due.
     const auto within = static_cast<uint64_t>(loop.period * 1000 / 2);
     const LoopPass pass = application().AnimationFrame(*loop.form, within);
+    addloopus(static_cast<uint64_t>((emscripten_get_now() - now) * 1000));
     if (pass == LoopPass::ended) {
         emscripten_cancel_main_loop();
         std::function<void()> ended = std::move(loop.ended);

@@ -111,7 +111,16 @@ bool Video::usepath(PresentPath path) {
 bool Video::open() {
     log_.open(clock().now());
     bool choosing = false;
-    if (knobs().forcedpath || !timingpaths()) {
+#ifdef __EMSCRIPTEN__
+    // In a page, the canvas's 2D context takes our own frames. A WebGL renderer is software where the
+    // browser has no GPU (SwiftShader), and its calls that wait for the GL stall the page's one
+    // thread; and a canvas keeps the first kind of context it gives, so no path can be tried and
+    // given back. Without a 2D context the renderer stands in.
+    const bool ownpath = true;
+#else
+    const bool ownpath = false;
+#endif
+    if (knobs().forcedpath || !timingpaths() || ownpath) {
         // A forced path; or the dummy driver: our own path, which needs no GPU.
         chooser_.stop();
         switchpath(knobs().forcedpath.value_or(PresentPath::surface));
