@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Shared set-up for run.sh and test.sh: installs missing Debian packages, configures and builds.
-# Usage: scripts/setup.sh [run|test|package|web]  (test also installs what the tests need and builds
-# everything; package builds the game and its archives, then the Debian package in build/; web builds
-# the web build's pieces so far: the libraries (scripts/webdeps.sh), the pre-rendered music and the
-# library probe, checked by `ctest -R '^web\.'` in build/)
+# Usage: scripts/setup.sh [run|test|package|site|web]  (test also installs what the tests need and
+# builds everything; package builds the game and its archives, then the Debian package in build/;
+# site builds the game for the browser: the libraries (scripts/webdeps.sh), the archives and the
+# pre-rendered music in build/, the site in build-web/site (what ./run.sh --web serves); web builds
+# that and every other web piece with its checks: the library probe and the browser's driver, checked
+# by `ctest -R '^web\.'` in build/)
 set -euo pipefail
 mode=${1:-run}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,8 +19,11 @@ if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev
              xvfb openbox xdotool imagemagick x11-utils desktop-file-utils appstream man-db lintian)
 fi
+if [ "$mode" = site ] || [ "$mode" = web ]; then
+  packages+=(fluidsynth sox vorbis-tools python3)
+fi
 if [ "$mode" = web ]; then
-  packages+=(libgtest-dev libgmock-dev fluidsynth sox vorbis-tools)
+  packages+=(libgtest-dev libgmock-dev)
 fi
 
 missing=()
@@ -40,12 +45,17 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 elif [ "$mode" = test ] && grep -q 'DORVEL_TESTS:BOOL=OFF' "$build/CMakeCache.txt"; then
   cmake "$build" -DDORVEL_TESTS=ON -DDORVEL_BENCH=ON
 fi
-if [ "$mode" = web ]; then
+if [ "$mode" = site ]; then
+  # The libraries for emscripten, built once per machine; then the archives, the tunes and the site.
+  "$root/scripts/webdeps.sh" >/dev/null
+  cmake "$build" -DDORVEL_WEB_GAME=ON >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target website
+elif [ "$mode" = web ]; then
   # The libraries for emscripten and the browser's driver, each built or installed once per machine.
   "$root/scripts/webdeps.sh" >/dev/null
   "$root/scripts/webdeps.sh" --browser >/dev/null
-  cmake "$build" -DDORVEL_TESTS=ON -DDORVEL_WEB_MUSIC=ON -DDORVEL_WEB_PROBE=ON >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target webmusic webprobe loopsamples
+  cmake "$build" -DDORVEL_TESTS=ON -DDORVEL_WEB_MUSIC=ON -DDORVEL_WEB_PROBE=ON -DDORVEL_WEB_GAME=ON >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target webmusic webprobe loopsamples website
 elif [ "$mode" = test ]; then
   cmake --build "$build" -j "$(nproc)"
   # The fuzzers and their sanitizers need clang; they live in a build folder of their own.

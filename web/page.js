@@ -39,7 +39,9 @@
     box.appendChild(p);
     box.hidden = false;
   }
+  // A message is closed with a click, except the one that says why the game cannot run.
   $('message').addEventListener('click', () => {
+    if (dorvel.state === 'error') return;
     $('message').hidden = true;
     $('message').replaceChildren();
   });
@@ -52,6 +54,7 @@
     }
     setstate('error');
     $('loading').hidden = true;
+    $('message').title = '';
     message(text);
   }
 
@@ -60,7 +63,9 @@
     dorvel.exitcode = code;
     setstate('ended');
     $('loading').hidden = true;
-    $('endedwhy').textContent = code === 0 ? '' : `The game ended with exit code ${code}.`;
+    // A game that ended on an error said why on stderr, which a page has no other place for.
+    const why = code !== 0 && dorvel.stderr.length > 0 ? `: ${dorvel.stderr[dorvel.stderr.length - 1]}` : '.';
+    $('endedwhy').textContent = code === 0 ? '' : `The game ended with exit code ${code}${why}`;
     $('ended').hidden = false;
     if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
     $('again').focus();
@@ -135,12 +140,15 @@
     }
     const path = `/recordings/${name}`;
     args.push(`--${mode}`, path);
+    // Fetched while the game loads; a run that does not come stops the game before it starts.
     recording = {
-      name,
       path,
       bytes: fetch(name, { cache: 'no-cache' }).then((r) => {
         if (!r.ok) throw new Error(`${r.status} ${r.statusText}`.trim());
         return r.arrayBuffer();
+      }).catch((e) => {
+        fail(`The recorded run "${name}" could not be loaded: ${e.message}.`);
+        return null;
       }),
     };
   }
@@ -172,10 +180,11 @@
       if (recording) {
         Module.addRunDependency('dorvel-recording');
         recording.bytes.then((bytes) => {
+          if (!bytes) return;  // the game waits for good
           FS.mkdirTree('/recordings');
           FS.writeFile(recording.path, new Uint8Array(bytes));
           Module.removeRunDependency('dorvel-recording');
-        }, (e) => fail(`The recorded run "${recording.name}" could not be loaded: ${e.message}.`));
+        });
       }
     }],
     // Emscripten's progress: "Downloading data... (loaded/total)" while dorvel.data comes.
@@ -211,7 +220,8 @@
       console.warn(text);
     },
     onAbort(what) {
-      fail(`The game stopped: ${what}`);
+      if (/fetching of the wasm failed/.test(String(what))) fail('The game could not be loaded: dorvel.wasm did not arrive.');
+      else fail(`The game stopped: ${what}`);
     },
     // The game's calls, from platform/core/page.cpp.
     dorvelpage: {
@@ -257,7 +267,7 @@
   // A file that does not arrive (dorvel.data's request throws from its own handler) or a script error
   // while loading: the game cannot start.
   window.addEventListener('error', (e) => {
-    if (dorvel.state === 'loading') fail(`The game could not be loaded: ${e.message}`);
+    if (dorvel.state === 'loading') fail(`The game could not be loaded: ${String(e.message).replace(/^Uncaught (Error: )?/, '')}`);
   });
   window.addEventListener('unhandledrejection', (e) => {
     if (dorvel.state === 'loading') fail(`The game could not be loaded: ${e.reason}`);

@@ -46,11 +46,17 @@ TEST(Random, DrawsAreThoseOfTheLinuxBuildsBefore) {
 }
 #endif
 
-TEST(Random, NothingToDrawFromGivesZero) {
-    plat::randseed(5);
+TEST(Random, EmptyRangeGivesZeroAndDrawsNothing) {
+    plat::randseed(1);
     EXPECT_EQ(plat::random(0), 0);
-    EXPECT_EQ(plat::random(-3), 0);
-    EXPECT_EQ(plat::random(1), 0);
+    EXPECT_EQ(plat::random(-5), 0);
+    EXPECT_EQ(plat::random(1), 0);  // a range of one draws, but has one answer
+    plat::randseed(1);
+    const int32_t first = plat::random(1000);
+    plat::randseed(1);
+    plat::random(0);
+    plat::random(-5);
+    EXPECT_EQ(plat::random(1000), first);
 }
 
 } // namespace

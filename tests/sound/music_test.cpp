@@ -91,6 +91,19 @@ TEST(MidiLength, MalformedFilesHaveNoLength) {
         EXPECT_FALSE(plat::midilength(file).has_value()) << what;
 }
 
+// The key a pre-rendered tune is packaged under for the browser: FNV-1a's published 64-bit values,
+// and one that starts with zeros, which are written out.
+TEST(TuneKey, IsTheSixtyFourBitFnv1aOfTheBytesInSixteenHexDigits) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "cbf29ce484222325"},
+        {"a", "af63dc4c8601ec8c"},
+        {"foobar", "85944171f73967e8"},
+        {"baa", "0039231913392937"},
+    };
+    for (const auto& [text, key] : cases)
+        EXPECT_EQ(plat::tunekey(std::vector<uint8_t>(text.begin(), text.end())), key) << '"' << text << '"';
+}
+
 // ---- the media player --------------------------------------------------------------------------
 
 std::atomic<int> notifications{0};

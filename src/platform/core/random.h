@@ -8,6 +8,7 @@ namespace plat {
 void randomize();                 // seed from the clock
 uint64_t clockseed();             // the seed randomize() would draw now
 void randseed(uint64_t seed);     // fixed seed
-int32_t random(int32_t n);        // uniform integer in [0, n); 0 when n <= 0
+int32_t random(int32_t n);        // uniform integer in [0, n); 0 when n <= 0; the same
+                                  // numbers for a seed in every build (recorded runs rely on it)
 
 } // namespace plat

@@ -68,6 +68,9 @@ async function canvaspicture(page) {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     userDataDir: profile,
+    // A game that never gives the page back (a frame loop that does not return) fails the test
+    // instead of holding it until ctest's limit.
+    protocolTimeout: 45000,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
   });
