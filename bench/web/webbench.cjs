@@ -5,6 +5,7 @@
 // Usage: node webbench.cjs SITE-DIR NATIVE-BUILD
 'use strict';
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const { spawnSync } = require('child_process');
@@ -92,11 +93,12 @@ function nativetimedemo() {
   }
 }
 
-// The page's renderer: main-thread task and script time so far (ms), from the DevTools protocol.
+// The page's renderer so far (ms), from the DevTools protocol: the main thread's time in tasks (busy),
+// in script, and on the CPU.
 async function busytime(client) {
   const { metrics } = await client.send('Performance.getMetrics');
   const get = (name) => 1000 * metrics.find((m) => m.name === name).value;
-  return { task: get('TaskDuration'), script: get('ScriptDuration') };
+  return { task: get('TaskDuration'), script: get('ScriptDuration'), thread: get('ThreadTime') };
 }
 
 async function pagetimedemo(browser, base) {
@@ -112,7 +114,8 @@ async function pagetimedemo(browser, base) {
   await page.close();
   if (d.exitcode !== 0 || !m) throw new Error(`page time demo: ${JSON.stringify(d)}`);
   const frames = Number(m[1]);
-  return { line: m[0], frames, fps: Number(m[3]), cpu: (t1.task - t0.task) / frames, script: (t1.script - t0.script) / frames };
+  return { line: m[0], frames, fps: Number(m[3]), cpu: (t1.task - t0.task) / frames, script: (t1.script - t0.script) / frames,
+    thread: (t1.thread - t0.thread) / frames };
 }
 
 // Paced play: frames shown a second while the riders ride, from a quarter of the run to a tenth
@@ -175,7 +178,10 @@ async function measure(what, fn) {
   }
 }
 
+const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
+
 (async () => {
+  console.log(`load average at the start: ${load()} (${os.cpus().length} cores)`);
   await measure('site size', async () => {
     const size = sitesize();
     figure('site as transferred (gzip -9, summed)', `${(size.gz / 1e6).toFixed(2)} MB (${(size.raw / 1e6).toFixed(2)} MB unpacked)`,
@@ -189,7 +195,8 @@ async function measure(what, fn) {
       console.log(`native: ${nat.line}`);
       const web = await pagetimedemo(browser, server.base);
       console.log(`page:   ${web.line}`);
-      console.log(`       page main thread: ${web.cpu.toFixed(3)} ms of tasks a frame, ${web.script.toFixed(3)} ms of script`);
+      console.log(`       page main thread a frame: ${web.cpu.toFixed(3)} ms busy in tasks, ${web.script.toFixed(3)} ms of it in ` +
+        `script, ${web.thread.toFixed(3)} ms on the CPU`);
       figure('time demo frames a second, native / page', `${nat.fps} / ${web.fps} = ${(nat.fps / web.fps).toFixed(2)}`, '', true);
       figure('CPU a frame, page / native', `${web.cpu.toFixed(3)} / ${nat.cpu} ms = ${(web.cpu / nat.cpu).toFixed(2)}`,
         `${targets.cpuratio}`, web.cpu / nat.cpu <= targets.cpuratio);
@@ -210,6 +217,7 @@ async function measure(what, fn) {
       `${targets.firstpicture} s`, median(times) <= targets.firstpicture);
   });
   await server.close();
+  console.log(`load average at the end: ${load()}`);
   console.log(missed.length ? `${missed.length} targets missed` : 'all targets met');
   process.exit(missed.length ? 1 : 0);
 })().catch((e) => {
