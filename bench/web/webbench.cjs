@@ -37,8 +37,12 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 // texSubImage2D, or a 2D canvas's putImageData) is fingerprinted; each animation frame notes whether
 // the canvas got a different picture since the last, and the first upload that is not all black.
 function instrument() {
-  const seen = { last: null, changed: false, firstlit: null, firstshown: null, shown: [], frames: [] };
+  const seen = { last: null, changed: false, firstlit: null, firstshown: null, shown: [], frames: [], long: [] };
   window.dorvelbench = seen;
+  // Tasks of 50 ms and more on the main thread, which SDL's audio and the animation frames wait behind.
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) seen.long.push([e.startTime, e.duration]);
+  }).observe({ type: 'longtask', buffered: true });
   const look = (data) => {
     if (!data || !data.buffer) return;
     const words = new Uint32Array(data.buffer, data.byteOffset, data.byteLength >> 2);
@@ -126,7 +130,8 @@ async function pageplay(browser, base) {
   await page.goto(`${base}?play=${recording}`, { waitUntil: 'load' });
   await L.waitstate(page, ['running', 'ended', 'error'], 120);
   const d = await L.waitstate(page, ['ended', 'error'], 900);
-  const seen = await L.peek(page, () => ({ shown: window.dorvelbench.shown, frames: window.dorvelbench.frames }));
+  const seen = await L.peek(page, () => ({ shown: window.dorvelbench.shown, frames: window.dorvelbench.frames,
+    long: window.dorvelbench.long }));
   await page.close();
   if (d.exitcode !== 0) throw new Error(`paced play: ${JSON.stringify(d)}`);
   const first = seen.shown[0];
@@ -137,8 +142,10 @@ async function pageplay(browser, base) {
   const seconds = (to - from) / 1000;
   const persecond = [];
   for (let s = from; s + 1000 <= to; s += 1000) persecond.push(seen.shown.filter((t) => t >= s && t < s + 1000).length);
+  const long = seen.long.filter(([t]) => t >= from && t < to).sort((a, b) => b[1] - a[1]);
   return { shown: within(seen.shown) / seconds, animation: within(seen.frames) / seconds, seconds, slowest: Math.min(...persecond),
-    run: (last - first) / 1000 };
+    run: (last - first) / 1000, long: long.length,
+    longest: long.slice(0, 3).map(([t, d]) => `${Math.round(d)} ms at ${((t - first) / 1000).toFixed(1)} s`) };
 }
 
 async function firstpicture(base) {
@@ -205,6 +212,7 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
       const play = await pageplay(browser, server.base);
       console.log(`       paced play: ${play.run.toFixed(1)} s of frames; counted over ${play.seconds.toFixed(1)} s of it, ` +
         `${play.animation.toFixed(1)} animation frames a second, slowest second ${play.slowest} frames shown`);
+      console.log(`       ${play.long} main-thread tasks of 50 ms and more while counting; the longest ${play.longest.join(', ')}`);
       figure('paced play, frames shown a second', play.shown.toFixed(1), `${targets.shownrate} and more`,
         play.shown >= targets.shownrate);
     });
