@@ -34,11 +34,11 @@ class Recorder extends AudioWorkletProcessor {
     this.port.onmessage = (e) => {
       if (e.data === 'reset') this.reset();
       else this.port.postMessage({ frames: this.frames, heard: this.heard, sumsq: this.sumsq, longest: this.longest,
-        gaps: this.gaps, rate: sampleRate });
+        gaps: this.gaps, rate: sampleRate, from: this.from });
     };
   }
   reset() {
-    this.heard = false; this.frames = 0; this.sumsq = 0; this.run = 0; this.runkind = ''; this.longest = 0;
+    this.heard = false; this.from = null; this.frames = 0; this.sumsq = 0; this.run = 0; this.runkind = ''; this.longest = 0;
     this.gaps = []; this.blocks = 0; this.seen = new Map();
   }
   // FNV-1a over the bits of every sample of the block.
@@ -68,7 +68,10 @@ class Recorder extends AudioWorkletProcessor {
         if (v !== 0) silent = false;
         if (this.heard) this.sumsq += v * v / channels.length;
       }
-      if (!silent) this.heard = true;
+      if (!silent && !this.heard) {
+        this.heard = true;
+        this.from = currentFrame + i;
+      }
       if (!this.heard) continue;
       this.frames += 1;
       if (silent || repeated) {
@@ -77,7 +80,8 @@ class Recorder extends AudioWorkletProcessor {
         if (!this.runkind.includes(kind)) this.runkind += (this.runkind ? '+' : '') + kind;
       } else if (this.run) {
         if (this.run > this.longest) this.longest = this.run;
-        if (this.run > sampleRate * ${gapms} / 1000 && this.gaps.length < 20) this.gaps.push([this.frames - this.run, this.run, this.runkind]);
+        // Where the gap began on the context's clock (currentFrame), to tell which stall it follows.
+        if (this.run > sampleRate * ${gapms} / 1000 && this.gaps.length < 20) this.gaps.push([currentFrame + i - this.run, this.run, this.runkind]);
         this.run = 0;
         this.runkind = '';
       }
@@ -88,8 +92,10 @@ class Recorder extends AudioWorkletProcessor {
 registerProcessor('dorvel-recorder', Recorder);
 `;
 
-// What the recorder has heard since its last reset: seconds, loudness (dBFS RMS), longest gap (ms), gaps.
-async function heard(page) {
+// What the recorder has heard since its last reset: seconds, loudness (dBFS RMS), longest gap (ms), and
+// the gaps; `stalls` (the context's frames when they began) sorts the gaps into those that began within
+// half a second after the end of a stall and the others.
+async function heard(page, stalls = [], stallframes = 0) {
   const r = await L.peek(page, () => new Promise((resolve) => {
     window.dorvelrecorder.port.onmessage = (e) => resolve(e.data);
     window.dorvelrecorder.port.postMessage('report');
@@ -99,12 +105,20 @@ async function heard(page) {
     heard: r.heard,
     dbfs: r.frames ? 10 * Math.log10(r.sumsq / r.frames + 1e-12) : -Infinity,
     longestms: 1000 * r.longest / r.rate,
-    gaps: r.gaps.map(([at, n, kind]) => `${(1000 * n / r.rate).toFixed(1)} ms of ${kind} at ${(at / r.rate).toFixed(2)} s`),
+    gaps: r.gaps.map(([at, n, kind]) => `${(1000 * n / r.rate).toFixed(1)} ms of ${kind} at ${((at - r.from) / r.rate).toFixed(2)} s`),
+    afterstall: r.gaps.filter(([at]) => stalls.some((t) => at >= t && at < t + stallframes + r.rate / 2)).length,
   };
 }
 const describe = (h) => `${h.seconds.toFixed(2)} s heard, ${h.dbfs.toFixed(1)} dBFS RMS, longest gap ` +
   `${h.longestms.toFixed(1)} ms${h.gaps.length ? `: ${h.gaps.join(', ')}` : ''}`;
-const busy = (page, ms) => L.peek(page, (t) => { const end = performance.now() + t; while (performance.now() < end); }, ms);
+// Blocks the page's main thread for `ms`; returns when it began on the audio context's clock, in frames.
+const busy = (page, ms) => L.peek(page, (t) => {
+  const ctx = window.Module.SDL2.audioContext;
+  const at = Math.round(ctx.currentTime * ctx.sampleRate);
+  const end = performance.now() + t;
+  while (performance.now() < end);
+  return at;
+}, ms);
 const recorderdo = (page, what) => L.peek(page, (w) => window.dorvelrecorder.port.postMessage(w), what);
 
 L.main(async (defer) => {
@@ -157,27 +171,32 @@ L.main(async (defer) => {
     calm.heard && calm.seconds >= 2 && calm.dbfs > -45, describe(calm));
   L.check(`undisturbed, no gap longer than ${gapms} ms`, calm.heard && calm.gaps.length === 0, describe(calm));
 
-  // Long frames.
+  // Long frames. A gap that begins during a stall or within half a second after it is the stall's;
+  // any other is the page not keeping pace by itself (the game's own frames, or a machine too busy).
+  const rate = before.rate;
   await recorderdo(page, 'reset');
   await L.sleep(500);
+  const starts = [];
   for (let i = 0; i < stalls; i++) {
-    await busy(page, stallms);
+    starts.push(await busy(page, stallms));
     await L.sleep(700);
   }
   await L.sleep(1000);
-  const stalled = await heard(page);
-  console.log(`with ${stalls} stalls of ${stallms} ms: ${describe(stalled)}`);
+  const stalled = await heard(page, starts, stallms * rate / 1000);
+  console.log(`with ${stalls} stalls of ${stallms} ms: ${describe(stalled)}; ${stalled.afterstall} of the gaps after a stall`);
   L.check(`${stalls} main-thread stalls of ${stallms} ms cause no gap longer than ${gapms} ms`,
-    stalled.heard && stalled.gaps.length === 0, `${describe(stalled)}; SDL's buffer is ${before.buffer} frames`);
+    stalled.heard && stalled.afterstall === 0, `${describe(stalled)}; SDL's buffer is ${before.buffer} frames`);
+  L.check(`and between them no gap either`, stalled.heard && stalled.gaps.length === stalled.afterstall, describe(stalled));
 
-  // The recorder hears a real gap: one second without the main thread outlasts any output buffer.
+  // The recorder hears a real gap, and places it: one second without the main thread outlasts any
+  // output buffer.
   await recorderdo(page, 'reset');
   await L.sleep(500);
-  await busy(page, 1000);
+  const long = await busy(page, 1000);
   await L.sleep(1000);
-  const gap = await heard(page);
+  const gap = await heard(page, [long], rate);
   console.log(`with a stall of 1 s: ${describe(gap)}`);
-  L.check('a stall of 1 s is heard as a gap (the recorder sees drop-outs)', gap.gaps.length > 0, describe(gap));
+  L.check('a stall of 1 s is heard as a gap after it (the recorder sees drop-outs)', gap.afterstall > 0, describe(gap));
 
   const after = await L.dorvel(page);
   L.check('the game still runs, with no message', after.state === 'running' && after.messages.length === 0, JSON.stringify(after));
