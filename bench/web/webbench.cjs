@@ -212,7 +212,7 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
       const play = await pageplay(browser, server.base);
       console.log(`       paced play: ${play.run.toFixed(1)} s of frames; counted over ${play.seconds.toFixed(1)} s of it, ` +
         `${play.animation.toFixed(1)} animation frames a second, slowest second ${play.slowest} frames shown`);
-      console.log(`       ${play.long} main-thread tasks of 50 ms and more while counting; the longest ${play.longest.join(', ')}`);
+      console.log(`       ${play.long} main-thread tasks of 50 ms and more while counting; the longest ${play.longest.join(', ') || 'none'}`);
       figure('paced play, frames shown a second', play.shown.toFixed(1), `${targets.shownrate} and more`,
         play.shown >= targets.shownrate);
     });
