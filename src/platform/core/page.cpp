@@ -28,6 +28,9 @@ EM_JS(void, jspagesaved, (), {
 });
 
 EM_JS(void, jspageended, (int code), {
+    // A request SDL left waiting for the player's next input (full screen, asked for by a key or a
+    // click) names a window that is gone now: it is dropped, not carried out on a freed name.
+    if (typeof JSEvents !== 'undefined') JSEvents.deferredCalls = [];
     const page = Module['dorvelpage'];
     if (page && page.ended) page.ended(code);
     else console.log('the game ended with exit code ' + code);
