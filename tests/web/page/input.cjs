@@ -13,12 +13,7 @@ if (!site || !native) {
 }
 
 L.main(async (defer) => {
-  const refs = L.references(site, native);
-  const server = await L.serve(site);
-  defer(server.close);
-  const { browser, close } = await L.launch();
-  defer(close);
-  const { page, problems } = await L.newpage(browser);
+  const { refs, server, page, problems } = await L.openpage(site, native, defer);
   await page.goto(server.base, { waitUntil: 'load' });
   const d = await L.waitstate(page, ['running', 'ended', 'error'], 120);
   if (!L.check('the game runs', d.state === 'running', JSON.stringify(d))) return;

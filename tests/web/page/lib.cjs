@@ -373,11 +373,22 @@ async function press(page, key) {
   await sleep(300);
   await page.keyboard.up(key);
 }
+// What most tests start with: the reference frames, the site served, a browser and a page in it (all
+// closed by `defer`), the page not yet loaded.
+async function openpage(site, native, defer) {
+  const refs = references(site, native);
+  const server = await serve(site);
+  defer(server.close);
+  const { browser, close } = await launch();
+  defer(close);
+  const { page, problems } = await newpage(browser);
+  return { refs, server, page, problems };
+}
 // Where the game draws its pointer around frame point (x, y): left out of comparisons.
 const pointer = (x, y) => [x - 6, y - 6, x + 30, y + 40];
 
 module.exports = {
   check, finish, main, sleep, serve, packagedfiles, extractarchives, tempdir, launch, newpage, peek, dorvel, waitfor, waitstate,
   visibletext, decodepng, readppm, writeppm, references, shootcanvas, match, best, waitscreen, onpage, clickframe,
-  press, pointer, failures,
+  press, pointer, failures, openpage,
 };

@@ -25,12 +25,7 @@ const displayof = (text) => {
 const fullscreen = (page) => L.peek(page, () => document.fullscreenElement !== null);
 
 L.main(async (defer) => {
-  const refs = L.references(site, native);
-  const server = await L.serve(site);
-  defer(server.close);
-  const { browser, close } = await L.launch();
-  defer(close);
-  const { page, problems } = await L.newpage(browser);
+  const { refs, server, page, problems } = await L.openpage(site, native, defer);
 
   const totitle = async () => {
     const d = await L.waitstate(page, ['running', 'ended', 'error'], 120);
