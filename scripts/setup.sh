@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Shared set-up for run.sh and test.sh: installs missing Debian packages, configures and builds.
 # Usage: scripts/setup.sh [run|test|package|site|web]  (test also installs what the tests need and
-# builds everything; package builds the game and its archives, then the Debian package in build/;
-# site builds the game for the browser: the libraries (scripts/webdeps.sh), the archives and the
+# builds everything, the game for the browser included; package builds the game and its archives,
+# then the Debian package in build/; site builds the game for the browser: the libraries (scripts/webdeps.sh), the archives and the
 # pre-rendered music in build/, the site in build-web/site (what ./run.sh --web serves); web builds
 # that and every other web piece with its checks: the library probe and the browser's driver, checked
 # by `ctest -R '^web\.'` in build/)
@@ -19,7 +19,7 @@ if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev
              xvfb openbox xdotool imagemagick x11-utils desktop-file-utils appstream man-db lintian)
 fi
-if [ "$mode" = site ] || [ "$mode" = web ]; then
+if [ "$mode" = site ] || [ "$mode" = web ] || [ "$mode" = test ]; then
   packages+=(fluidsynth sox vorbis-tools python3)
 fi
 if [ "$mode" = web ]; then
@@ -57,6 +57,13 @@ elif [ "$mode" = web ]; then
   cmake "$build" -DDORVEL_TESTS=ON -DDORVEL_WEB_MUSIC=ON -DDORVEL_WEB_PROBE=ON -DDORVEL_WEB_GAME=ON >/dev/null
   cmake --build "$build" -j "$(nproc)" --target webmusic webprobe loopsamples website webatomicwrite
 elif [ "$mode" = test ]; then
+  # Every test includes the browser's: the libraries for emscripten and the browser's driver (each
+  # built or installed once per machine), the game built for the browser, the probe and the music.
+  "$root/scripts/webdeps.sh" >/dev/null
+  "$root/scripts/webdeps.sh" --browser >/dev/null
+  if ! grep -q 'DORVEL_WEB_GAME:BOOL=ON' "$build/CMakeCache.txt" || ! grep -q 'DORVEL_WEB_PROBE:BOOL=ON' "$build/CMakeCache.txt"; then
+    cmake "$build" -DDORVEL_WEB_MUSIC=ON -DDORVEL_WEB_PROBE=ON -DDORVEL_WEB_GAME=ON >/dev/null
+  fi
   cmake --build "$build" -j "$(nproc)"
   # The fuzzers and their sanitizers need clang; they live in a build folder of their own.
   fuzzbuild="$build/fuzz"

@@ -215,9 +215,14 @@
       out.textContent += `${text}\n`;
       out.hidden = false;
     },
+    // What the game says on stderr (a settings line it skipped, why it plays without music) is said
+    // on the page too, where a terminal would have shown it.
     printErr(text) {
       dorvel.stderr.push(text);
       console.warn(text);
+      const out = $('output');
+      out.textContent += `${text}\n`;
+      out.hidden = false;
     },
     onAbort(what) {
       if (/fetching of the wasm failed/.test(String(what))) fail('The game could not be loaded: dorvel.wasm did not arrive.');

@@ -11,6 +11,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/core/cputime.h"
 #include "platform/core/page.h"
 #include "platform/events.h"
 #include "platform/input/gamepad.h"
@@ -18,6 +19,7 @@
 #include "platform/video/screenshot.h"
 #include "platform/video/sdlwindow.h"
 #include "platform/video/video.h"
+#include "platform/video/window.h"
 
 namespace plat {
 namespace {
@@ -186,6 +188,7 @@ void browserframe(void* arg) {
     // A queued frame goes out at the animation frame nearest the time it is due.
     const auto within = static_cast<uint64_t>(loop.period * 1000 / 2);
     const LoopPass pass = application().AnimationFrame(*loop.form, within);
+    addloopus(static_cast<uint64_t>((emscripten_get_now() - now) * 1000));
     if (pass == LoopPass::ended) {
         emscripten_cancel_main_loop();
         std::function<void()> ended = std::move(loop.ended);
@@ -294,6 +297,14 @@ void Application::dispatch(Form& form, const void* event) {
         }
         return;
     case SDL_KEYDOWN: {
+        // The first key takes the full screen the player's settings ask for, unless it is Alt+Enter,
+        // which chooses for itself; a modifier pressed alone is not yet a key.
+        const SDL_Keycode sym = e.key.keysym.sym;
+        const bool modifier = sym == SDLK_LALT || sym == SDLK_RALT || sym == SDLK_LCTRL || sym == SDLK_RCTRL ||
+                              sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LGUI || sym == SDLK_RGUI;
+        const bool altenter = sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0;
+        if (!modifier && takefullscreenatinput() && !altenter)
+            togglefullscreen();
         // F12 belongs to the platform as well: it saves the frame on screen. The game never sees it.
         if (e.key.keysym.sym == SDLK_F12) {
             if (e.key.repeat == 0)
@@ -343,6 +354,8 @@ void Application::dispatch(Form& form, const void* event) {
         ShiftState bit = 0;
         if (!buttonof(e.button.button, button, bit))
             return;
+        if (e.type == SDL_MOUSEBUTTONDOWN && takefullscreenatinput())
+            togglefullscreen();
         if (e.type == SDL_MOUSEBUTTONDOWN)
             buttonsheld |= bit;
         else

@@ -2,7 +2,6 @@
 // the recording, the file written as the run goes and renamed at the end, and the time demo's figures.
 #include "shell/replay.h"
 
-#include <time.h>
 
 #include <bitset>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <optional>
 
 #include "display/palette.h"
+#include "platform/core/cputime.h"
 #include "platform/core/atomicwrite.h"
 #include "platform/core/random.h"
 #include "platform/input/keyboard.h"
@@ -56,11 +56,7 @@ trecorder rec;
 tplayer play;
 int code = 0;
 
-double cpuseconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+double cpuseconds() { return static_cast<double>(plat::cpuus()) * 1e-6; }
 
 void say(const std::string& path, const std::string& what) {
     std::fprintf(stderr, "dorvel: %s: %s\n", path.c_str(), what.c_str());

@@ -1,37 +1,50 @@
-// The random generator draws the same numbers for a seed in every build: recorded runs store only
-// the seed, and one recorded on Linux must replay in the browser build (whose C++ library has a
-// std::uniform_int_distribution of its own). The expected numbers are those every earlier build drew.
+// The game's random draws: the same in every build, so that a recorded run brings its spawns back in
+// the browser as on Linux, and the same as the draws of the builds that recorded the runs kept so far.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "platform/core/random.h"
 
 namespace {
 
-struct Draws {
-    uint64_t seed;
-    int32_t n;
-    std::vector<int32_t> expected;
-};
-
-TEST(Random, SameNumbersForASeedInEveryBuild) {
-    const Draws table[] = {
-        {1, 2, {0, 0, 0, 0, 0, 1}},
-        {1, 6, {0, 0, 2, 0, 2, 5}},
-        {1, 1000, {133, 136, 451, 21, 350, 911}},
-        {1, 2147483647, {287497903, 292931879, 968976627, 45149186, 753547961, 1957126504}},
-        {987654321, 6, {5, 1, 5, 1, 2, 5}},
+// The sequences a seed gives, as every build must draw them (these came from the Linux build that
+// recorded the shipped run, and the browser's build must repeat them).
+TEST(Random, ASeedGivesTheSameDrawsInEveryBuild) {
+    struct Case {
+        uint64_t seed;
+        int32_t n;
+        std::vector<int32_t> draws;
     };
-    for (const Draws& d : table) {
-        plat::randseed(d.seed);
-        std::vector<int32_t> drawn;
-        for (size_t i = 0; i < d.expected.size(); ++i)
-            drawn.push_back(plat::random(d.n));
-        EXPECT_EQ(drawn, d.expected) << "seed " << d.seed << ", n " << d.n;
+    const Case cases[] = {
+        {1, 4, {0, 0, 1, 0, 1, 3, 1, 0}},
+        {20261215, 100, {86, 83, 63, 75, 56, 3, 65, 58}},
+        {987654321, 3, {2, 0, 2, 0, 1, 2, 1, 1}},
+        {42, 2'000'000'000,
+         {1510311065, 1278062787, 1504290401, 272545367, 1806537932, 188136623, 1149140608, 745775398}},
+    };
+    for (const Case& c : cases) {
+        plat::randseed(c.seed);
+        std::vector<int32_t> got;
+        for (int i = 0; i < 8; ++i)
+            got.push_back(plat::random(c.n));
+        EXPECT_EQ(got, c.draws) << "seed " << c.seed << ", n " << c.n;
     }
 }
+
+#if defined(__GLIBCXX__)
+// Linux builds drew with libstdc++'s uniform distribution until now: every range gives what it gave.
+TEST(Random, DrawsAreThoseOfTheLinuxBuildsBefore) {
+    for (const int32_t n : {1, 2, 3, 4, 7, 100, 250, 65536, 1'000'003, 2'147'483'647}) {
+        plat::randseed(static_cast<uint64_t>(n) * 7919);
+        std::mt19937_64 engine(static_cast<uint64_t>(n) * 7919);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(plat::random(n), std::uniform_int_distribution<int32_t>(0, n - 1)(engine)) << "n " << n;
+    }
+}
+#endif
 
 TEST(Random, EmptyRangeGivesZeroAndDrawsNothing) {
     plat::randseed(1);

@@ -338,9 +338,7 @@ TEST_F(PresentChoice, ADearPathGivesWayToACheaperOne) {
 // A GL that draws on the CPU is known by its name: the window surface from the first present on, with
 // no run of timed GL presents (and their dropped frames) first.
 TEST_F(PresentChoice, ASoftwareGLGoesStraightToTheSurface) {
-    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 swrast", "Software Rasterizer",
-                             "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)",
-                             "ANGLE (Microsoft, Microsoft Basic Render Driver Direct3D11 vs_5_0 ps_5_0, D3D11)"}) {
+    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 swrast", "Software Rasterizer"}) {
         SCOPED_TRACE(name);
         reopen(name);
         std::vector<plat::PresentPath> paths;

@@ -27,24 +27,10 @@ EM_JS(void, jspagesaved, (), {
     if (page && page.saved) page.saved();
 });
 
-// On a canvas that is then let go (its context too: a page may hold only a few at once).
-EM_JS(void, jspagewebglrenderer, (char* out, int size), {
-    let name = "";
-    try {
-        const gl = document.createElement('canvas').getContext('webgl');
-        if (gl) {
-            const info = gl.getExtension('WEBGL_debug_renderer_info');
-            name = String(info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER));
-            const lose = gl.getExtension('WEBGL_lose_context');
-            if (lose) lose.loseContext();
-        }
-    } catch (e) {
-        name = "";
-    }
-    stringToUTF8(name, out, size);
-});
-
 EM_JS(void, jspageended, (int code), {
+    // A request SDL left waiting for the player's next input (full screen, asked for by a key or a
+    // click) names a window that is gone now: it is dropped, not carried out on a freed name.
+    if (typeof JSEvents !== 'undefined') JSEvents.deferredCalls = [];
     const page = Module['dorvelpage'];
     if (page && page.ended) page.ended(code);
     else console.log('the game ended with exit code ' + code);
@@ -65,12 +51,6 @@ void pagedownload(const std::string& name, const std::vector<uint8_t>& bytes) {
 
 void pagesaved() { jspagesaved(); }
 
-std::string pagewebglrenderer() {
-    char name[256] = {};
-    jspagewebglrenderer(name, sizeof name);
-    return name;
-}
-
 void pageended(int exitcode) { jspageended(exitcode); }
 
 #else
@@ -82,8 +62,6 @@ void pagemessage(const std::string&) {}
 void pagedownload(const std::string&, const std::vector<uint8_t>&) {}
 
 void pagesaved() {}
-
-std::string pagewebglrenderer() { return {}; }
 
 void pageended(int) {}
 

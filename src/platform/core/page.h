@@ -26,12 +26,6 @@ void pagedownload(const std::string& name, const std::vector<uint8_t>& bytes);
 // asked for while one is under way are gathered into one more.
 void pagesaved();
 
-// The name of the renderer behind the browser's WebGL, as the browser gives it to a page that asks
-// (WEBGL_debug_renderer_info; "ANGLE (…SwiftShader…)" for Chrome's software fallback), read from a
-// canvas of its own; empty without WebGL or without the name. Lets the platform choose how to draw
-// before the game's canvas takes its one kind of drawing context.
-std::string pagewebglrenderer();
-
 // The game has ended with `exitcode`: the page shows its end screen, with a button to start again
 // (a tab cannot close itself).
 void pageended(int exitcode);

@@ -1,4 +1,4 @@
-// Random generator on a 64-bit Mersenne twister, reduced to a range the same way by every C++ library.
+// Random generator on a 64-bit Mersenne twister.
 #include "platform/core/random.h"
 
 #include <chrono>
@@ -21,21 +21,21 @@ void randomize() { engine().seed(clockseed()); }
 
 void randseed(uint64_t seed) { engine().seed(seed); }
 
+// The draw is scaled to [0, n) here rather than by std::uniform_int_distribution, whose way of
+// scaling is each standard library's own: a recorded run must bring the same spawns back in every
+// build, the browser's (libc++) as well as Linux's. This is Lemire's nearly divisionless method on
+// the 64-bit draw, the way libstdc++ scales it, so the runs recorded by earlier builds stay in step.
 int32_t random(int32_t n) {
     if (n <= 0)
         return 0;
-    // A recorded run replays only if every build draws the same numbers from the same seed, and
-    // std::uniform_int_distribution is each C++ library's own (the browser build's libc++ differs
-    // from libstdc++). This is the reduction libstdc++'s takes from a 64-bit engine, written out:
-    // Lemire's multiply-and-shift, redrawing the few values that would bias it. Recordings made
-    // before keep replaying.
-    const uint64_t range = static_cast<uint64_t>(n);
-    unsigned __int128 product = static_cast<unsigned __int128>(engine()()) * range;
+    __extension__ using u128 = unsigned __int128;
+    const auto range = static_cast<uint64_t>(n);
+    u128 product = static_cast<u128>(engine()()) * range;
     auto low = static_cast<uint64_t>(product);
     if (low < range) {
         const uint64_t threshold = (0 - range) % range;
         while (low < threshold) {
-            product = static_cast<unsigned __int128>(engine()()) * range;
+            product = static_cast<u128>(engine()()) * range;
             low = static_cast<uint64_t>(product);
         }
     }

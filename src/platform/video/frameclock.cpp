@@ -2,11 +2,12 @@
 #include "platform/video/frameclock.h"
 #include "platform/video/videotesting.h"
 
+#include "platform/core/cputime.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 namespace plat::video {
@@ -77,11 +78,7 @@ void setclock(PresentClock* test) {
 
 bool testclockset() { return testclock != nullptr; }
 
-uint64_t processcpuus() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * microseconds + static_cast<uint64_t>(ts.tv_nsec) / 1000;
-}
+uint64_t processcpuus() { return cpuus(); }
 
 bool FrameGrid::stalled(uint64_t now) const { return !started_ || now > slottime(last_ + 1) + stallus; }
 

@@ -34,8 +34,7 @@ uint64_t median(std::vector<uint64_t> costs) {
 bool softwaregl(const std::string& glrenderer) {
     std::string name = glrenderer;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    // Mesa's; and, behind a browser's WebGL, Chrome's SwiftShader and Windows' WARP.
-    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "basic render driver"})
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
         if (name.find(cpu) != std::string::npos)
             return true;
     return false;

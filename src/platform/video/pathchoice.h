@@ -15,7 +15,7 @@
 namespace plat::video {
 
 // A GL implementation that renders on the CPU, by its GL_RENDERER string (Mesa's llvmpipe, softpipe
-// and swrast) or the name a browser gives the renderer behind its WebGL (SwiftShader, WARP).
+// and swrast).
 bool softwaregl(const std::string& glrenderer);
 
 // What the chooser asks of whoever owns the presenters.

@@ -52,6 +52,8 @@ void Video::display(const FrameView& frame, const PaletteEntries& palette, uint6
         lastcpu_ = cpu;
     }
     logpresent(log_, PresentRecord{baseclock().now(), frameid, paletteid, presenter_->path()});
+    displayed_ = true;
+    lastdisplay_ = baseclock().now();
     if (judging)
         chooser_.afterpresent(cost, vsyncon_ || knobs().simulatedhz > 0);
 }
@@ -124,6 +126,11 @@ void Video::present(const Surface& frame, const PaletteEntries& palette) {
                             static_cast<size_t>(std::min(frame.width(), width_)));
     }
     if (!pacing()) {
+        // A time demo in a page: the browser shows one picture an animation frame at most, so a frame
+        // is drawn only when a slot has gone by since the last one drawn; the others are made (and a
+        // recorded run's hashes taken) but would never be seen.
+        if (ahead() && displayed_ && baseclock().now() < lastdisplay_ + slotus)
+            return;
         show(clock().now());
         return;
     }

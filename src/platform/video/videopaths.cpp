@@ -5,9 +5,7 @@
 
 #include <SDL.h>
 
-#include "platform/core/page.h"
 #include "platform/core/task.h"
-#include "platform/video/pathchoice.h"
 #include "platform/video/surfacepresenter.h"
 #include "platform/video/window.h"
 
@@ -39,14 +37,6 @@ std::unique_ptr<Video>& current() {
 std::unique_ptr<RendererPresenter> Video::makerenderer() {
     if (knobs().norenderer)
         return nullptr;
-#ifdef __EMSCRIPTEN__
-    // A page's canvas keeps its first kind of drawing context, so the choice cannot wait for timed
-    // presents: a WebGL that draws on the CPU (a browser's software fallback) is left for the window
-    // surface before it is ever made, as a software GL is natively once its name is known. In headless
-    // chromium the surface ran a time demo at 370 frames a second against SwiftShader's 42.
-    if (softwaregl(pagewebglrenderer()))
-        return nullptr;
-#endif
     auto r = RendererPresenter::make(window_, width_, height_);
     if (r)
         ++renderersmade_;
@@ -121,7 +111,16 @@ bool Video::usepath(PresentPath path) {
 bool Video::open() {
     log_.open(clock().now());
     bool choosing = false;
-    if (knobs().forcedpath || !timingpaths()) {
+#ifdef __EMSCRIPTEN__
+    // In a page, the canvas's 2D context takes our own frames. A WebGL renderer is software where the
+    // browser has no GPU (SwiftShader), and its calls that wait for the GL stall the page's one
+    // thread; and a canvas keeps the first kind of context it gives, so no path can be tried and
+    // given back. Without a 2D context the renderer stands in.
+    const bool ownpath = true;
+#else
+    const bool ownpath = false;
+#endif
+    if (knobs().forcedpath || !timingpaths() || ownpath) {
         // A forced path; or the dummy driver: our own path, which needs no GPU.
         chooser_.stop();
         switchpath(knobs().forcedpath.value_or(PresentPath::surface));

@@ -126,6 +126,8 @@ private:
         uint64_t frameid = 0, paletteid = 0, due = 0;
     };
     std::deque<Queued> queue_;
+    bool displayed_ = false;    // a frame has gone on screen, at lastdisplay_
+    uint64_t lastdisplay_ = 0;
     // A palette change made outside a run of paced changes, and when it is due by itself.
     bool plainpending_ = false;
     uint64_t plaindue_ = 0;

@@ -30,6 +30,7 @@ std::array<std::atomic<void (*)()>, maxlostprocs> lostprocs{};
 std::atomic<bool> ending{false};
 SDL_Window* lastwindow = nullptr;  // the newest window, asked for its display connection
 bool windowedstart = false;
+bool fullscreenatinput = false;  // a page: full screen is taken at the first click or key
 std::string caption;  // the main window's, for the line that says the display went
 
 bool isdriver(const char* name) {
@@ -122,6 +123,12 @@ bool headless() { return isdriver("dummy"); }
 
 void setwindowedstart(bool windowed) { windowedstart = windowed; }
 
+bool takefullscreenatinput() {
+    const bool take = fullscreenatinput;
+    fullscreenatinput = false;
+    return take;
+}
+
 Window* createwindow(const std::string& title, bool fullscreen, int32_t framew, int32_t frameh) {
 #ifdef __EMSCRIPTEN__
     // In a page the canvas is the window, sized by the page; full screen is the player's to ask for
@@ -133,6 +140,7 @@ Window* createwindow(const std::string& title, bool fullscreen, int32_t framew, 
         return nullptr;
     lastwindow = canvas;
     caption = title;
+    fullscreenatinput = fullscreen && !windowedstart;
     return new Window{canvas, false, true, false};
 #endif
     const bool windowed = windowedstart || !fullscreen;

@@ -21,6 +21,10 @@ void sdlstop();
 // The caption also starts the line that says the display has gone.
 Window* createwindow(const std::string& caption, bool fullscreen, int32_t framew, int32_t frameh);
 void setwindowedstart(bool windowed);
+// In a page the window starts in the canvas, since a page may take the screen only in answer to the
+// player's input: when the player's choice is full screen, the first click or key press takes it.
+// True once, at that input; false everywhere else.
+bool takefullscreenatinput();
 void destroywindow(Window* w);
 
 // True when SDL runs on its dummy video driver (tests): no pacing, no waiting, nothing shown.
