@@ -20,15 +20,20 @@ int exitcode = exitplayed;
 
 int main(int argc, char** argv) {
     const tparsedoptions parsed = parseoptions(argc, argv, std::cout, std::cerr);
-    if (!parsed.run)
+    // A program that ends before the game starts ends in the page too: it says so instead of
+    // leaving a black canvas that seems to run.
+    if (!parsed.run) {
+        plat::pageended(parsed.exitcode);
         return parsed.exitcode;
+    }
     const toptions& o = parsed.options;
     // A recording to make or to play is set up first: a file that cannot be played or written ends
     // the program before any window opens.
-    if (o.record && !replay::startrecording(*o.record))
+    if ((o.record && !replay::startrecording(*o.record)) ||
+        ((o.play || o.timedemo) && !replay::startplayback(o.play ? *o.play : *o.timedemo, o.timedemo.has_value()))) {
+        plat::pageended(exitbadrequest);
         return exitbadrequest;
-    if ((o.play || o.timedemo) && !replay::startplayback(o.play ? *o.play : *o.timedemo, o.timedemo.has_value()))
-        return exitbadrequest;
+    }
     store = std::make_unique<tsettingsstore>(settingspath(), stderr);
     applysettings(withoptions(store->saved(), parsed.options));
     remembersettingsin(store.get());
