@@ -17,7 +17,8 @@ if [ "$mode" = test ] || [ "$mode" = package ]; then
 fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev
-             xvfb openbox xdotool imagemagick x11-utils desktop-file-utils appstream man-db lintian)
+             xvfb openbox xdotool imagemagick x11-utils desktop-file-utils appstream man-db lintian
+             fuse fusefat dosfstools acl)
 fi
 if [ "$mode" = site ] || [ "$mode" = web ] || [ "$mode" = test ]; then
   packages+=(fluidsynth sox vorbis-tools python3)

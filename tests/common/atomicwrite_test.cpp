@@ -1,13 +1,26 @@
-// The one way the game writes files: whole under their names, the permissions of what they replace
-// kept, the umask honoured and never changed, a fresh name never taken from another file, and nothing
-// left behind or removed that the game did not make.
+// The one way the game writes files: whole under their names, the permissions, group, attributes and
+// access lists of what they replace kept, the umask honoured and never changed, a fresh name never
+// taken from another file, links kept, and nothing left behind or removed that the game did not make;
+// on FAT, without /proc and as an unprivileged user too.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -141,16 +154,251 @@ TEST_F(AtomicWriteTest, ANamedTemporaryIsMadeAfreshKeptOnRequestAndRenamedOnComm
     EXPECT_EQ(names(), std::set<std::string>{"run.dvr"});
 }
 
+// Runs `work` in a child process, as the unprivileged user "nobody" when `asnobody` (the tests run as
+// root, who may write anywhere), and with an empty /proc of its own when `noproc`. What the child
+// found wrong, or "" when nothing was.
+std::string inchild(bool asnobody, bool noproc, const std::function<std::string()>& work) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string said;
+        if (noproc && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                       ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || ::access("/proc/self", F_OK) == 0))
+            said = std::string("cannot hide /proc: ") + std::strerror(errno);
+        const passwd* nobody = ::getpwnam("nobody");
+        if (said.empty() && asnobody &&
+            (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
+             ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0 || ::geteuid() == 0))
+            said = "cannot become nobody";
+        if (said.empty())
+            said = work();
+        if (!said.empty() && ::write(out[1], said.data(), said.size()) < 0)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        said += " (the child ended badly)";
+    return said;
+}
+
+// Gives `p` to the user "nobody" and its group.
+bool givetonobody(const std::string& p) {
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody != nullptr && ::chown(p.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+}
+
 TEST_F(AtomicWriteTest, FailuresAreReportedNotHidden) {
     std::string why;
     EXPECT_FALSE(plat::writeatomically(path("no/such/folder/x"), "x", AtomicFile::Naming::replace, why));
     EXPECT_FALSE(why.empty());
-    if (::geteuid() != 0) {  // root writes into any folder
-        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-        why.clear();
-        EXPECT_FALSE(plat::writeatomically(path("x"), "x", AtomicFile::Naming::replace, why));
-        EXPECT_FALSE(why.empty());
+    // A folder its user may not write: the save fails with a reason and the old file stays. As
+    // "nobody": root may write into any folder.
+    fs::create_directory(path("theirs"));
+    put(path("theirs/x"), "old");
+    fs::permissions(path("theirs"), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const std::string target = path("theirs/x");
+    EXPECT_EQ(inchild(true, false,
+                      [&] {
+                          std::string w;
+                          for (const auto naming : {AtomicFile::Naming::replace, AtomicFile::Naming::fresh}) {
+                              if (plat::writeatomically(target, "new", naming, w))
+                                  return std::string("saved into a folder nobody may write");
+                              if (w.empty())
+                                  return std::string("failed without a reason");
+                          }
+                          return std::string();
+                      }),
+              "");
+    EXPECT_EQ(read(target), "old");
+}
+
+TEST_F(AtomicWriteTest, ASaveThatGaveTheNameIsASuccessThoughTheFolderCannotBeSynced) {
+    // A folder its owner may write and enter but not read (mode 0333) cannot be opened to be synced;
+    // the rename has happened all the same, and the file is saved.
+    fs::create_directory(path("drop"));
+    ASSERT_TRUE(givetonobody(path("drop")));
+    ASSERT_EQ(::chmod(path("drop").c_str(), 0333), 0);
+    const std::string target = path("drop/run.dvr");
+    EXPECT_EQ(inchild(true, false,
+                      [&] {
+                          std::string w;
+                          if (!plat::writeatomically(target, "whole", AtomicFile::Naming::replace, w))
+                              return "replace: " + w;
+                          if (!plat::writeatomically(target + "2", "whole", AtomicFile::Naming::fresh, w))
+                              return "fresh: " + w;
+                          auto f = AtomicFile::createnamed(target + "3", target + "3.part", w);
+                          if (!f || !f->write("whole", w) || !f->commit(w))
+                              return "named: " + w;
+                          return std::string();
+                      }),
+              "");
+    EXPECT_EQ(read(target), "whole");
+    EXPECT_EQ(read(target + "2"), "whole");
+    EXPECT_EQ(read(target + "3"), "whole");
+    EXPECT_FALSE(fs::exists(target + "3.part"));
+}
+
+TEST_F(AtomicWriteTest, SavesWorkWithoutProc) {
+    // Some containers and chroots have no /proc: both as root and as an unprivileged user, a save
+    // still makes and replaces files, leaving nothing of its own behind.
+    fs::create_directory(path("cfg"));
+    ASSERT_TRUE(givetonobody(path("cfg")));
+    const std::string folder = path("cfg");
+    for (const bool asnobody : {false, true}) {
+        SCOPED_TRACE(asnobody ? "as nobody" : "as root");
+        put(folder + "/dorvel.ini", "display = fullscreen\n");
+        ASSERT_TRUE(givetonobody(folder + "/dorvel.ini"));
+        fs::remove(folder + "/shot.png");
+        EXPECT_EQ(inchild(asnobody, true,
+                          [&] {
+                              std::string w;
+                              if (!plat::writeatomically(folder + "/dorvel.ini", "display = window\n",
+                                                         AtomicFile::Naming::replace, w))
+                                  return "replace: " + w;
+                              if (!plat::writeatomically(folder + "/shot.png", "png", AtomicFile::Naming::fresh, w))
+                                  return "fresh: " + w;
+                              if (plat::writeatomically(folder + "/shot.png", "again", AtomicFile::Naming::fresh, w))
+                                  return std::string("a fresh name taken from a file");
+                              return std::string();
+                          }),
+                  "");
+        EXPECT_EQ(read(folder + "/dorvel.ini"), "display = window\n");
+        EXPECT_EQ(read(folder + "/shot.png"), "png");
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(folder))
+            left.insert(e.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"dorvel.ini", "shot.png"}));
     }
+}
+
+std::string attribute(const std::string& p, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t n = ::getxattr(p.c_str(), name, value.data(), value.size());
+    return n < 0 ? std::string("(none)") : value.substr(0, static_cast<size_t>(n));
+}
+
+TEST_F(AtomicWriteTest, AReplacedFileKeepsItsGroupAttributesAndAccessList) {
+    const std::string ini = path("dorvel.ini");
+    put(ini, "display = fullscreen\n");
+    ASSERT_EQ(::chmod(ini.c_str(), 0644), 0);
+    const group* other = ::getgrnam("nogroup");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->gr_gid, ::getegid());
+    ASSERT_EQ(::chown(ini.c_str(), static_cast<uid_t>(-1), other->gr_gid), 0);
+    ASSERT_EQ(std::system(("setfacl -m user:nobody:--- '" + ini + "'").c_str()), 0) << "setfacl (package acl)";
+    ASSERT_EQ(::setxattr(ini.c_str(), "user.origin", "dotfiles", 8, 0), 0) << std::strerror(errno);
+    const std::string acl = attribute(ini, "system.posix_acl_access");
+    ASSERT_NE(acl, "(none)");
+    // The access list closes the file to nobody, whom its bits alone would let read it.
+    EXPECT_EQ(inchild(true, false, [&] { return ::open(ini.c_str(), O_RDONLY) < 0 ? std::string() : "readable"; }), "");
+
+    std::string why;
+    ASSERT_TRUE(plat::writeatomically(ini, "display = window\n", AtomicFile::Naming::replace, why)) << why;
+    EXPECT_EQ(read(ini), "display = window\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, other->gr_gid);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(attribute(ini, "system.posix_acl_access"), acl);
+    EXPECT_EQ(attribute(ini, "user.origin"), "dotfiles");
+    EXPECT_EQ(inchild(true, false, [&] { return ::open(ini.c_str(), O_RDONLY) < 0 ? std::string() : "readable"; }), "");
+    EXPECT_EQ(names(), std::set<std::string>{"dorvel.ini"});
+}
+
+TEST_F(AtomicWriteTest, ALinkIsWrittenThroughAndHardLinkedNamesStayOneFile) {
+    fs::create_directory(path("dotfiles"));
+    put(path("dotfiles/dorvel.ini"), "old");
+    fs::create_symlink("dotfiles/dorvel.ini", path("dorvel.ini"));
+    fs::create_symlink("dotfiles/run.dvr", path("run.dvr"));  // leads to a file yet to be made
+    put(path("shared.ini"), "old");
+    fs::create_hard_link(path("shared.ini"), path("other-name.ini"));
+
+    std::string why;
+    ASSERT_TRUE(plat::writeatomically(path("dorvel.ini"), "new", AtomicFile::Naming::replace, why)) << why;
+    auto rec = AtomicFile::createnamed(path("run.dvr"), path("run.dvr.part"), why);
+    ASSERT_TRUE(rec) << why;
+    ASSERT_TRUE(rec->write("frames", why) && rec->commit(why)) << why;
+    ASSERT_TRUE(plat::writeatomically(path("shared.ini"), "new and longer", AtomicFile::Naming::replace, why)) << why;
+    ASSERT_TRUE(plat::writeatomically(path("other-name.ini"), "short", AtomicFile::Naming::replace, why)) << why;
+
+    EXPECT_TRUE(fs::is_symlink(path("dorvel.ini")));
+    EXPECT_EQ(read(path("dotfiles/dorvel.ini")), "new");
+    EXPECT_TRUE(fs::is_symlink(path("run.dvr")));
+    EXPECT_EQ(read(path("dotfiles/run.dvr")), "frames");
+    EXPECT_TRUE(fs::equivalent(path("shared.ini"), path("other-name.ini")));
+    EXPECT_EQ(read(path("shared.ini")), "short");
+    EXPECT_EQ(names(), (std::set<std::string>{"dotfiles", "dorvel.ini", "run.dvr", "shared.ini", "other-name.ini"}));
+    EXPECT_EQ(fs::hard_link_count(path("shared.ini")), 2u);
+}
+
+// A FAT file system mounted through FUSE (fusefat, no kernel module): no hard links, no O_TMPFILE and
+// no rename that refuses to replace, as on a USB stick or many network mounts.
+class FatFolder : public AtomicWriteTest {
+protected:
+    void SetUp() override {
+        AtomicWriteTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a FAT image needs root";
+        image_ = path("fat.img");
+        mount_ = path("fat");
+        fs::create_directory(mount_);
+        ASSERT_EQ(std::system(("mkfs.vfat -C '" + image_ + "' 2048 >/dev/null").c_str()), 0) << "mkfs.vfat (dosfstools)";
+        ASSERT_EQ(std::system(("fusefat -o rw+ '" + image_ + "' '" + mount_ + "' >/dev/null 2>&1").c_str()), 0)
+            << "fusefat";
+        mounted_ = true;
+        struct statfs sf {};
+        ASSERT_EQ(::statfs(mount_.c_str(), &sf), 0);
+        ASSERT_EQ(sf.f_type, 0x65735546) << "not a FUSE mount";
+    }
+    void TearDown() override {
+        if (mounted_) {
+            EXPECT_EQ(std::system(("fusermount -u '" + mount_ + "'").c_str()), 0);
+        }
+        AtomicWriteTest::TearDown();
+    }
+    std::set<std::string> onfat() const {
+        std::set<std::string> n;
+        for (const auto& e : fs::directory_iterator(mount_))
+            n.insert(e.path().filename().string());
+        return n;
+    }
+    std::string image_, mount_;
+    bool mounted_ = false;
+};
+
+TEST_F(FatFolder, FreshNamesAndReplacementsWorkWithoutHardLinks) {
+    ASSERT_NE(::link(image_.c_str(), (mount_ + "/probe").c_str()), 0);  // no hard links here
+    std::string why;
+    // A screenshot: a fresh name, the next one when it is taken.
+    ASSERT_TRUE(plat::writeatomically(mount_ + "/shot.png", "first", AtomicFile::Naming::fresh, why)) << why;
+    auto f = AtomicFile::create(mount_ + "/shot.png", AtomicFile::Naming::fresh, why);
+    ASSERT_TRUE(f) << why;
+    ASSERT_TRUE(f->write("second", why));
+    EXPECT_FALSE(f->commit(why));
+    EXPECT_TRUE(f->taken()) << why;
+    f->retarget(mount_ + "/shot-2.png");
+    ASSERT_TRUE(f->commit(why)) << why;
+    f.reset();
+    // The settings: made, then replaced.
+    ASSERT_TRUE(plat::writeatomically(mount_ + "/dorvel.ini", "display = fullscreen\n", AtomicFile::Naming::replace, why))
+        << why;
+    ASSERT_TRUE(plat::writeatomically(mount_ + "/dorvel.ini", "display = window\n", AtomicFile::Naming::replace, why))
+        << why;
+    EXPECT_EQ(read(mount_ + "/shot.png"), "first");
+    EXPECT_EQ(read(mount_ + "/shot-2.png"), "second");
+    EXPECT_EQ(read(mount_ + "/dorvel.ini"), "display = window\n");
+    EXPECT_EQ(onfat(), (std::set<std::string>{"shot.png", "shot-2.png", "dorvel.ini"}));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Every file the game writes goes through here: it is whole and on disk before it carries its name,
-// it never loosens the permissions of a file it replaces, and the game removes only what it made.
+// The one way the game writes files: whole and on disk before they carry their names, never more open
+// than the file they replace, and the game removes only what it made.
 #pragma once
 
 #include <cstddef>
@@ -14,13 +14,26 @@ namespace plat {
 // power cut the name holds either the old file or the whole new one.
 //
 // The temporary has no name at all where the file system allows (Linux's O_TMPFILE): a game killed
-// while writing leaves nothing behind. Elsewhere (and always in the browser) it is
+// while writing leaves nothing behind. Elsewhere (FAT, and always in the browser) it is
 // "<target>.new-<random>", made afresh with O_EXCL, which no file of the player's can be mistaken
-// for; the game removes it when it gives up. In the browser a committed file is in memory until the
-// page saves its folder: commit tells the page (pagesaved).
+// for; the game removes it when it gives up. An unnamed temporary that cannot be linked (no /proc,
+// say) becomes a named copy at commit. In the browser a committed file is in memory until the page
+// saves its folder: commit tells the page (pagesaved).
 //
 // New files get the permissions the process's umask gives (the kernel applies it, so the umask is
-// never changed); a file that replaces another keeps the old file's permission bits.
+// never changed). A file that replaces another gets the old file's permission bits, group, extended
+// attributes and access control lists before a byte is written (and its owner where the process may
+// give it); when the group or an attribute cannot be kept, nothing is replaced.
+//
+// A target that is a symbolic link is replaced where the link leads, and the link stays. A target
+// with other names (hard links) is the one case that is not replaced but rewritten in place, so
+// that every name keeps showing the same file: the whole new file is first on disk under a name of
+// the game's own, which a crash while the old file is rewritten leaves behind for the player.
+//
+// Where the file system has no hard links and no rename that refuses to replace (FAT, exFAT, many
+// network mounts), a fresh name is claimed with an empty file made with O_EXCL that the commit then
+// replaces: a crash between the two can leave that empty file under the name, never the player's file
+// replaced.
 class AtomicFile {
 public:
     // How the name is given. `replace`: over whatever file has it now. `fresh`: only if no file has
@@ -42,10 +55,12 @@ public:
     // Appends the bytes; false with `why` on any failure (a full disk, say).
     bool write(const void* data, size_t n, std::string& why);
     bool write(const std::string& text, std::string& why) { return write(text.data(), text.size(), why); }
-    // Puts what was written so far on disk (a recording does so about once a second).
+    // Puts what was written so far on disk.
     bool sync(std::string& why);
-    // Syncs the file, gives it the target's name and syncs the folder. False with `why` when any step
-    // fails; the target then still holds what it held before.
+    // Syncs the file, gives it the target's name and syncs the folder. False with `why` when the file
+    // could not be given its name; the target then still holds what it held before (but for a file
+    // with other names whose rewriting failed: `why` then says where the whole new file is). Once the
+    // name is given the file is saved: a folder that cannot be synced is no failure.
     bool commit(std::string& why);
     // Gives up but leaves a named temporary where it is, with what was written so far.
     void keep();
@@ -61,6 +76,10 @@ public:
 private:
     AtomicFile(std::string target, Naming naming) : target_(std::move(target)), naming_(naming) {}
     bool open(const std::string& named, std::string& why);
+    // Gives the unnamed temporary a name of the game's own beside `beside`.
+    bool nametemporary(const std::string& beside, std::string& why);
+    // Writes the temporary's bytes over `file`, keeping it and all its names.
+    bool rewriteinplace(const std::string& file, std::string& why);
 
     std::string target_;
     Naming naming_;
