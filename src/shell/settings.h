@@ -42,9 +42,11 @@ struct tsettingsfile {
     // [keys] or a section this one does not know ("line 7: 'jupm' is no action of [keys]; skipped").
     std::vector<std::string> notes;
     std::string text;  // the file as read, for changing a value in place
+    bool unreadable = false;  // the file is there but could not be read at all
 };
 
-// Reads the file. A missing file gives the defaults. Lines are `key = value` (or `key: value`),
+// Reads the file. A missing file ("no such file") gives the defaults; a file that is there but cannot
+// be read (no permission, an I/O error) is broken, and gives the defaults for this run only. Lines are `key = value` (or `key: value`),
 // comments start with # or ;, and a `[name]` header starts a section. The game's settings are the
 // lines before the first header, its key bindings the lines of `[keys]` (taken as written: the keys
 // are checked where they are bound); a key or an action the game does not know, and the sections it
@@ -59,9 +61,12 @@ std::string formatsettings(const tsettings& settings);
 // line in force gets the new value and every other byte stays as it was; without such a line one is
 // added after the game's last setting.
 std::string withdisplay(const std::string& text, bool fullscreen);
-// Replaces the file with `text` atomically (plat::AtomicFile), keeping its permissions; the folder is
-// made when it is missing. No other file in the folder is touched. False with `why` on any failure.
+// Replaces the file with `text` atomically (plat::AtomicFile), keeping its permissions; the folders
+// are made when they are missing, open to the player alone (0700) as the XDG rules ask. No other file in the folder is touched. False with `why` on any failure.
 bool writesettingstext(const std::string& path, const std::string& text, std::string& why);
+// Makes the file with `text` only while no file has its name: false with `why` when it cannot, and
+// `taken` set when a file has appeared there.
+bool createsettingsfile(const std::string& path, const std::string& text, bool& taken, std::string& why);
 // writesettingstext with formatsettings(settings).
 bool writesettings(const std::string& path, const tsettings& settings, std::string& why);
 

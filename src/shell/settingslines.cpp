@@ -22,6 +22,7 @@ void trim(const std::string& text, std::size_t& b, std::size_t& e) {
 std::vector<tline> scanlines(const std::string& text) {
     std::vector<tline> lines;
     std::string section;
+    bool top = true;
     std::size_t pos = text.compare(0, utf8mark.size(), utf8mark) == 0 ? utf8mark.size() : 0;
     for (int number = 1; pos < text.size(); ++number) {
         tline l;
@@ -36,6 +37,7 @@ std::vector<tline> scanlines(const std::string& text) {
         std::size_t b = l.begin, e = l.end;
         trim(text, b, e);
         l.section = section;
+        l.top = top;
         // Looked for within the line only: searching on to the end of the text from every line
         // would make a long file quadratic.
         if (std::string_view(text).substr(l.begin, l.end - l.begin).find('\0') != std::string_view::npos) {
@@ -51,7 +53,9 @@ std::vector<tline> scanlines(const std::string& text) {
                 std::size_t nb = b + 1, ne = e - 1;
                 trim(text, nb, ne);
                 section = text.substr(nb, ne - nb);
+                top = false;
                 l.section = section;
+                l.top = false;
                 l.what = tline::kind::section;
             }
         } else {

@@ -18,7 +18,8 @@ struct tline {
     std::size_t begin = 0, end = 0;  // the line without its line break (nor a \r before it)
     bool lastbreak = true;           // the line ends with a line break
     kind what = kind::blank;
-    std::string section;             // the section it is in; empty before the first header
+    bool top = true;                 // before the first header: a line of the game's own settings
+    std::string section;             // the section it is in, as its header names it (may be empty: "[]")
     std::string key;
     std::size_t valuebegin = 0, valueend = 0;
     std::string why;                 // what is wrong with a bad line

@@ -4,19 +4,17 @@
 
 #include <limits.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "shell/keybindings.h"
 #include "shell/settingslines.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -88,20 +86,28 @@ tsettingsfile readsettingsfile(const std::string& path) {
     tsettingsfile file;
     auto wholefile = [&](const std::string& why) {
         file.status = tsettingsread::broken;
+        file.unreadable = true;
         file.errors = {why + "; using the default settings"};
         file.text.clear();
         return file;
     };
-    std::error_code ec;
-    if (path.empty() || (!fs::exists(path, ec) && !fs::is_symlink(path, ec)))
+    if (path.empty())
         return file;
+    // Only "no such file" is a missing file (a link that leads nowhere, or a path through a plain
+    // file, where no file can be, among them). Any other failure
+    // (no permission, a stale network file, an I/O error) is a file the game cannot read: its
+    // settings are the player's all the same, and it is never written over with the defaults.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return file;
+        return wholefile(std::string("cannot be read: ") + std::strerror(errno));
+    }
     // A folder, a pipe or a device is no settings file (and reading a pipe would wait forever).
-    if (!fs::is_regular_file(path, ec))
+    if (!S_ISREG(st.st_mode))
         return wholefile("not a regular file");
     // Measured before it is read: a huge file is refused without being taken into memory.
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec)
-        return wholefile("cannot be read: " + ec.message());
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
     if (size > maxsettingsbytes)
         return wholefile("too large");
     std::ifstream in(path, std::ios::binary);
@@ -119,12 +125,12 @@ tsettingsfile readsettingsfile(const std::string& path) {
         std::string why = l.why;
         const std::string at = "line " + std::to_string(l.number) + ": ";
         const std::string value = file.text.substr(l.valuebegin, l.valueend - l.valuebegin);
-        if (l.what == tline::kind::pair && l.section.empty()) {
+        if (l.what == tline::kind::pair && l.top) {
             bool unknown = false;
             why = apply(file.settings, l.key, value, unknown);
             if (unknown)
                 file.notes.push_back(at + "'" + l.key + "' is no setting of this version; skipped");
-        } else if (l.what == tline::kind::pair && l.section == keyssection) {
+        } else if (l.what == tline::kind::pair && !l.top && l.section == keyssection) {
             file.settings.keys.emplace_back(l.key, value);
             if (!isaction(l.key))
                 file.notes.push_back(at + "'" + l.key + "' is no action of [keys]; skipped");

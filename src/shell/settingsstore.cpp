@@ -51,28 +51,38 @@ void tsettingsstore::tellonce(bool& told, const std::string& what) {
 }
 
 void tsettingsstore::rememberfullscreen(bool fullscreen) {
-    // The file as it is now: the player may have edited it while the game ran.
-    const tsettingsfile now = readsettingsfile(path_);
-    if (now.status == tsettingsread::broken) {
-        tellonce(toldbroken_, "the display mode is not saved: " + path_ + " has lines the game cannot read");
-        return;
-    }
-    std::string text;
-    if (now.status == tsettingsread::missing) {
-        tsettings fresh = now.settings;
-        fresh.fullscreen = fullscreen;
-        text = formatsettings(fresh);
-    } else if (now.settings.fullscreen != fullscreen) {
-        text = withdisplay(now.text, fullscreen);
-    } else {
-        saved_.fullscreen = fullscreen;
-        return;  // the file says so already
-    }
-    std::string why;
-    if (!writesettingstext(path_, text, why)) {
+    // Twice at most: a file made by another program (an editor) between the reading and the making
+    // of a new one is read again and changed in place, never replaced by the defaults.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // The file as it is now: the player may have edited it while the game ran.
+        const tsettingsfile now = readsettingsfile(path_);
+        if (now.status == tsettingsread::broken) {
+            tellonce(toldbroken_, "the display mode is not saved: " + path_ +
+                                      (now.unreadable ? " cannot be read" : " has lines the game cannot read"));
+            return;
+        }
+        std::string why;
+        if (now.status == tsettingsread::missing) {
+            tsettings fresh = now.settings;
+            fresh.fullscreen = fullscreen;
+            bool taken = false;
+            if (createsettingsfile(path_, formatsettings(fresh), taken, why)) {
+                saved_.fullscreen = fullscreen;
+                status_ = tsettingsread::ok;
+                return;
+            }
+            if (taken)
+                continue;
+        } else if (now.settings.fullscreen == fullscreen) {
+            saved_.fullscreen = fullscreen;
+            return;  // the file says so already
+        } else if (writesettingstext(path_, withdisplay(now.text, fullscreen), why)) {
+            saved_.fullscreen = fullscreen;
+            status_ = tsettingsread::ok;
+            return;
+        }
         tellonce(toldwritefailure_, "cannot save the settings: " + why);
         return;
     }
-    saved_.fullscreen = fullscreen;
-    status_ = tsettingsread::ok;
+    tellonce(toldwritefailure_, "cannot save the settings: " + path_ + " keeps changing");
 }

@@ -2,8 +2,13 @@
 // wrote it with only the display line changed, replaced atomically.
 #include "shell/settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "platform/core/atomicwrite.h"
@@ -40,7 +45,7 @@ std::string formatsettings(const tsettings& s) {
 std::string withdisplay(const std::string& text, bool fullscreen) {
     const std::string value = fullscreen ? "fullscreen" : "window";
     const std::vector<tline> lines = scanlines(text);
-    auto mine = [](const tline& l) { return l.what == tline::kind::pair && l.section.empty(); };
+    auto mine = [](const tline& l) { return l.what == tline::kind::pair && l.top; };
     // The line in force is the last one.
     for (auto l = lines.rbegin(); l != lines.rend(); ++l)
         if (mine(*l) && l->key == displaykey)
@@ -63,25 +68,63 @@ std::string withdisplay(const std::string& text, bool fullscreen) {
     return text + added;
 }
 
+namespace {
+
+// Makes `folder` and the folders above it that are missing, each open to the player alone: the
+// configuration folders hold the player's own settings (the XDG rules ask 0700 of a folder made for
+// them). Folders that are there already are left as they are.
+bool makefolders(const fs::path& folder, std::string& why) {
+    fs::path made;
+    for (const fs::path& part : folder) {
+        made /= part;
+        if (part.empty() || part == "/" || ::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST)
+            continue;
+        why = made.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        why = folder.string() + ": not a folder";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writesettingstext(const std::string& path, const std::string& text, std::string& why) {
     if (path.empty()) {
         why = "no home folder";
         return false;
     }
+    // A settings file that links elsewhere (a dotfiles folder) is replaced where it really lives
+    // (the atomic write follows the link), and the folder made is that one.
     fs::path target(path);
     std::error_code ec;
-    // A settings file that links elsewhere (a dotfiles folder) is replaced where it really lives.
     if (fs::is_symlink(target, ec)) {
         fs::path real = fs::weakly_canonical(target, ec);
         if (!ec)
             target = real;
     }
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) {
-        why = target.parent_path().string() + ": " + ec.message();
+    return makefolders(target.parent_path(), why) &&
+           plat::writeatomically(path, text, plat::AtomicFile::Naming::replace, why);
+}
+
+bool createsettingsfile(const std::string& path, const std::string& text, bool& taken, std::string& why) {
+    taken = false;
+    if (path.empty()) {
+        why = "no home folder";
         return false;
     }
-    return plat::writeatomically(target.string(), text, plat::AtomicFile::Naming::replace, why);
+    if (!makefolders(fs::path(path).parent_path(), why))
+        return false;
+    const std::unique_ptr<plat::AtomicFile> file = plat::AtomicFile::create(path, plat::AtomicFile::Naming::fresh, why);
+    if (!file || !file->write(text, why))
+        return false;
+    if (file->commit(why))
+        return true;
+    taken = file->taken();
+    return false;
 }
 
 bool writesettings(const std::string& path, const tsettings& settings, std::string& why) {

@@ -1,7 +1,10 @@
 // The settings file: where it lives, what it reads, what a broken or unwritable file does, how it is
 // written, and the command line on top of it.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -473,6 +476,115 @@ TEST_F(SettingsTest, TheCommandLineWinsOverTheFileOptionByOption) {
     EXPECT_EQ(s.scale, tscale::integer);  // from the file
     o.scale = tscale::sharp;
     EXPECT_EQ(withoptions(file, o).scale, tscale::sharp);
+}
+
+// Runs `work` in a child process as the unprivileged user "nobody" (the tests run as root, whom no
+// permission stops); what it found wrong, or "" when nothing was.
+std::string asnobody(const std::function<std::string()>& work) {
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        const passwd* nobody = getpwnam("nobody");
+        std::string said = nobody == nullptr || setgroups(0, nullptr) != 0 ||
+                                   setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
+                                   setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0
+                               ? "cannot become nobody"
+                               : work();
+        if (!said.empty() && write(out[1], said.data(), said.size()) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        said += " (the child ended badly)";
+    return said;
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadIsToldAndNeverTakenForMissing) {
+    // The player's file is there, but its folder cannot be searched by the player: the file is
+    // not missing, its settings are not silently replaced by the defaults, and Alt+Enter does not
+    // try to make a new file in its place.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    const std::string text = "display = window\nmusic = off\n";
+    writeini(text);
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chown(file.parent_path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chmod(file.parent_path().c_str(), 0600), 0);
+    const std::string ini = file.string();
+    EXPECT_EQ(asnobody([&]() -> std::string {
+                  std::FILE* err = std::tmpfile();
+                  std::string found;
+                  {
+                      tsettingsstore store(ini, err);
+                      if (store.status() != tsettingsread::broken)
+                          found += "not told as a file that cannot be read; ";
+                      store.rememberfullscreen(true);
+                      store.rememberfullscreen(false);
+                  }
+                  std::rewind(err);
+                  std::string told;
+                  for (int c; (c = std::fgetc(err)) != EOF;)
+                      told += static_cast<char>(c);
+                  std::fclose(err);
+                  const std::vector<std::string> want = {"dorvel: " + ini + ": cannot be read: Permission denied; using the default settings",
+                                                         "dorvel: the display mode is not saved: " + ini + " cannot be read"};
+                  std::string expected;
+                  for (const std::string& w : want)
+                      expected += w + "\n";
+                  if (told != expected)
+                      found += "told:\n" + told;
+                  return found;
+              }),
+              "");
+    ASSERT_EQ(chmod(file.parent_path().c_str(), 0700), 0);
+    EXPECT_EQ(slurp(file), text);
+}
+
+TEST_F(SettingsTest, ANewFileIsMadeOnlyWhereNoFileIsAndItsFoldersArePrivate) {
+    const mode_t keep = umask(022);
+    file = dir / "config" / "dorvel" / "dorvel.ini";
+    tsettingsstore store(file.string(), errlog);
+    EXPECT_EQ(store.status(), tsettingsread::missing);
+    store.rememberfullscreen(false);
+    EXPECT_EQ(store.status(), tsettingsread::ok);
+    for (const fs::path& folder : {dir / "config", dir / "config" / "dorvel"}) {
+        struct stat st{};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    // A file that appeared since the game looked is never replaced by a new one.
+    bool taken = false;
+    std::string why;
+    EXPECT_FALSE(createsettingsfile(file.string(), "display = fullscreen\n", taken, why));
+    EXPECT_TRUE(taken) << why;
+    tsettings back;
+    ASSERT_EQ(readsettings(file.string(), back, why), tsettingsread::ok) << why;
+    EXPECT_FALSE(back.fullscreen);
+    EXPECT_EQ(errors(), "");
+    umask(keep);
+}
+
+TEST_F(SettingsTest, LinesAfterAnEmptySectionHeaderAreSkippedAsSaid) {
+    writeini("music = off\n[]\nmusic = on\nvsync = off\n");
+    tsettingsstore store(file.string(), errlog);
+    EXPECT_FALSE(store.saved().music);
+    EXPECT_TRUE(store.saved().vsync);
+    EXPECT_NE(errors().find("line 2: the section [] is not one of this version; skipped"), std::string::npos) << errors();
+    store.rememberfullscreen(false);
+    EXPECT_EQ(slurp(file), "music = off\ndisplay = window\n[]\nmusic = on\nvsync = off\n");
 }
 
 } // namespace

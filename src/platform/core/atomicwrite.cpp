@@ -296,8 +296,8 @@ bool AtomicFile::open(const std::string& named, std::string& why) {
         }
         temporary_ = named;
     } else {
-        // A link is replaced where it leads: the temporary goes beside the real file.
-        const std::string place = naming_ == Naming::replace ? resolved(target_) : target_;
+        // A link is written where it leads: the temporary goes beside the real file.
+        const std::string place = resolved(target_);
         if (place.empty()) {
             why = failed("cannot follow " + target_);
             return false;
@@ -420,8 +420,9 @@ bool AtomicFile::rewriteinplace(const std::string& file, std::string& why) {
 bool AtomicFile::commit(std::string& why) {
     if (!sync(why))
         return false;
-    // The file that takes the new bytes: the target, or where it leads when it is a link.
-    const std::string place = naming_ == Naming::replace ? resolved(target_) : target_;
+    // The file that takes the new bytes: the target, or where it leads when it is a link (a fresh
+    // name behind a link that leads nowhere yet is made there; one that leads to a file is taken).
+    const std::string place = resolved(target_);
     if (place.empty()) {
         why = failed("cannot follow " + target_);
         return false;
