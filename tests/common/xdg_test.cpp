@@ -31,6 +31,11 @@ TEST(Xdg, UserDirsLinesAsDesktopsWriteThem) {
         {"XDG_PICTURES_DIR=\"$HOMEWORK/x\"\n", ""},        // not $HOME
         {"XDG_PICTURES_DIR=$HOME/Bilder\n", ""},           // unquoted: not the file's form
         {"#XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", ""},
+        // The shell's escapes, as xdg-user-dirs writes a name with a quote or a backslash in it.
+        {"XDG_PICTURES_DIR=\"$HOME/My \\\"Best\\\" Shots\"\n", "/home/rider/My \"Best\" Shots"},
+        {"XDG_PICTURES_DIR=\"/srv/a\\\\b\"\n", "/srv/a\\b"},
+        {"XDG_PICTURES_DIR=\"$HOME/open\\\"\n", ""},   // the closing quote escaped: no value
+        {"XDG_PICTURES_DIR=\"\\$HOME/x\"\n", ""},       // an escaped $HOME is a relative name
         {"", ""},
     };
     for (const row& r : rows)
@@ -67,6 +72,17 @@ TEST(Xdg, TheConfigFolderIgnoresRelativeValues) {
     }
     scopedenv xdgconfig("XDG_CONFIG_HOME", "/etc/rider");
     EXPECT_EQ(plat::configfolder(), "/etc/rider");
+}
+
+TEST(Xdg, ARelativeHomeIsIgnored) {
+    // A relative HOME would put the player's files wherever the game was started: the password
+    // database's home is taken instead.
+    {
+        scopedenv home("HOME", "relative/home");
+        scopedenv xdgconfig("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(plat::homefolder().rfind('/', 0), 0u) << plat::homefolder();
+        EXPECT_NE(plat::configfolder(), "relative/home/.config");
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,6 +210,29 @@ TEST(Screenshot, TheFolderIsTheDesktopsPicturesFolder) {
     scopedenv tz("TZ", "UTC");
     tzset();
     EXPECT_EQ(plat::screenshotname("Dorvel", 1797485781), "dorvel-2026-12-17-053621.png");
+}
+
+TEST(Screenshot, WithoutAHomeThereIsNoFolderRatherThanOneAtTheTop) {
+    // A user the password database does not know, without HOME: no folder at all, never "/Dorvel".
+    // In a child, which takes such a user's id.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_PICTURES_DIR");
+        const uid_t stranger = 54321;
+        if (getuid() != 0)
+            _exit(4);
+        if (getpwuid(stranger) != nullptr || setresuid(stranger, stranger, stranger) != 0)
+            _exit(3);
+        _exit(plat::screenshotfolder("Dorvel").empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4)
+        GTEST_SKIP() << "needs root to take the id of an unknown user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ScreenshotGame, AGameKilledWhileWritingAScreenshotLeavesNoPartOfIt) {

@@ -27,12 +27,31 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
+// The value of a user-dirs.dirs line from just after its opening quote, as the shell reads it: a
+// backslash keeps the character after it (\" and \\ among them), and the closing quote must end the
+// line. False when it does not.
+bool unquoted(const std::string& text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            out += text[++i];
+        } else if (text[i] == '"') {
+            return i + 1 == text.size();
+        } else {
+            out += text[i];
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string homefolder() {
-    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0')
+    // Only an absolute path names a folder whatever the working directory is: a relative HOME is
+    // ignored as the XDG rules ignore relative paths, and the password database asked instead.
+    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/')
         return h;
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/')
         return pw->pw_dir;
     return {};
 }
@@ -52,17 +71,21 @@ std::string picturesfromuserdirs(const std::string& text, const std::string& hom
         const std::string key = "XDG_PICTURES_DIR=";
         if (line.compare(0, key.size(), key) != 0)
             continue;
-        std::string value = trimmed(line.substr(key.size()));
-        if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        const std::string value = trimmed(line.substr(key.size()));
+        if (value.empty() || value.front() != '"')
             continue;
-        value = value.substr(1, value.size() - 2);
-        const std::string homeword = "$HOME";
-        if (value.compare(0, homeword.size(), homeword) == 0 &&
-            (value.size() == homeword.size() || value[homeword.size()] == '/')) {
+        // "$HOME" only as written, unescaped, and as the whole of the first part of the path.
+        const std::string homeword = "\"$HOME";
+        const bool fromhome = value.compare(0, homeword.size(), homeword) == 0 && value.size() > homeword.size() &&
+                              (value[homeword.size()] == '/' || value[homeword.size()] == '"');
+        std::string rest;
+        if (!unquoted(value.substr(fromhome ? homeword.size() : 1), rest))
+            continue;
+        if (fromhome) {
             if (!home.empty())
-                found = home + value.substr(homeword.size());
-        } else if (!value.empty() && value[0] == '/') {
-            found = value;
+                found = home + rest;
+        } else if (!rest.empty() && rest[0] == '/') {
+            found = rest;
         }
     }
     return found;

@@ -6,7 +6,8 @@
 
 namespace plat {
 
-// $HOME, or the password database's home when that is unset or empty; empty when neither says.
+// $HOME, or the password database's home when that is unset, empty or not an absolute path; empty
+// when neither names an absolute path.
 std::string homefolder();
 
 // $XDG_CONFIG_HOME, or ~/.config when it is unset, empty or not an absolute path (the rules say a
@@ -18,8 +19,9 @@ std::string configfolder();
 // desktops write it, else ~/Pictures. Relative values are ignored. Empty when there is no home.
 std::string picturesfolder();
 
-// The XDG_PICTURES_DIR value a user-dirs.dirs text gives, with $HOME put in: empty when the text has
-// no such line or its value is neither "$HOME/…" nor absolute. The last such line holds.
+// The XDG_PICTURES_DIR value a user-dirs.dirs text gives, with $HOME put in and the shell's escapes
+// (\" and \\) read: empty when the text has no such line or its value is neither "$HOME/…" nor
+// absolute. The last such line holds.
 std::string picturesfromuserdirs(const std::string& text, const std::string& home);
 
 } // namespace plat

@@ -68,6 +68,12 @@ void save(Job& j) {
         std::fflush(stdout);
         return;
     }
+    if (folder.empty()) {
+        fail(j, j.name, "no pictures folder: neither HOME nor the password database names a home");
+        return;
+    }
+    // Made as the player's other folders are, under the umask, as the pictures in it are: it holds
+    // pictures to show, not private settings.
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
@@ -147,7 +153,10 @@ std::vector<uint8_t> encodepng(const std::vector<uint8_t>& pixels, const Palette
     return out;
 }
 
-std::string screenshotfolder(const std::string& app) { return picturesfolder() + "/" + app; }
+std::string screenshotfolder(const std::string& app) {
+    const std::string pictures = picturesfolder();
+    return pictures.empty() ? std::string() : pictures + "/" + app;
+}
 
 std::string screenshotname(const std::string& app, int64_t when) {
     const std::time_t t = static_cast<std::time_t>(when);

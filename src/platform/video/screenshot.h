@@ -18,7 +18,8 @@ namespace plat {
 // its name only when it is whole.
 void screenshot(const std::string& app);
 
-// Where screenshots of `app` go: the desktop's pictures folder (see picturesfolder), then `app`.
+// Where screenshots of `app` go: the desktop's pictures folder (see picturesfolder), then `app`;
+// empty when there is no home to find it from (a screenshot is then refused with one line).
 std::string screenshotfolder(const std::string& app);
 
 // The file name a screenshot of `app` taken at `when` (seconds since the epoch, local time) gets,
