@@ -2,9 +2,11 @@
 // start-up state, and the program's entry and end.
 #include "shell/dorvelgame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "archive/stuff.h"
 #include "display/blit.h"
@@ -44,6 +46,16 @@ constexpr int32_t screenwidth = 640;      // the display mode every frame is dra
 constexpr int32_t screenheight = 480;
 
 int startupcode = exitplayed;  // why start-up stopped the program, if it did
+bool gamefailed = false;       // an error stopped the game; the program ends with exitgamefailed
+
+// Why the game stopped, in one line on stderr: the message box says only that it did.
+void tellfailure(const char* what) {
+    std::string line = what != nullptr ? what : "";
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::fprintf(stderr, "dorvel: the game stopped: %s\n", line.empty() ? "an unknown error" : line.c_str());
+    std::fflush(stderr);
+    gamefailed = true;
+}
 
 // Stops the program from start-up: the loop ends, the exit routines run, and the program ends with
 // `code`: a start-up that fails is no success. A recorded run in the making or playing ends with it.
@@ -128,9 +140,15 @@ void TDorvelWindow::AppIdle(bool& done) {
         try {
             ++framecount;
             state();
+        } catch (const std::exception& e) {
+            state = nullptr;
+            closedisplay();
+            tellfailure(e.what());
+            plat::messagebox(msgerror);
         } catch (...) {
             state = nullptr;
             closedisplay();
+            tellfailure(nullptr);
             plat::messagebox(msgerror);
         }
         replay::frameend(state == nullptr, plat::application().Terminated());
@@ -253,8 +271,11 @@ std::function<void(int)> whenfinished;
 
 void endprogram() {
     closeprogram(std::move(runningform));
-    const int code = startupcode != exitplayed ? startupcode : replay::exitcode();
+    // The first cause wins: a start-up that stopped, then an error that stopped the game, then what
+    // the recorded run says.
+    const int code = startupcode != exitplayed ? startupcode : gamefailed ? exitgamefailed : replay::exitcode();
     startupcode = exitplayed;
+    gamefailed = false;
     std::function<void(int)> finished = std::move(whenfinished);
     whenfinished = nullptr;
     if (finished)
@@ -279,9 +300,10 @@ void dorvelrun(std::function<void(int)> finished) {
     try {
         plat::application().Run(*runningform, endprogram);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        tellfailure(e.what());
         endprogram();
     } catch (...) {
+        tellfailure(nullptr);
         endprogram();
     }
 }

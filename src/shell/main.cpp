@@ -1,5 +1,7 @@
 // Program entry of Dorvel: the command line and the player's settings file, then the game.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -23,8 +25,20 @@ int main(int argc, char** argv) {
     // A program that ends before the game starts ends in the page too: it says so instead of
     // leaving a black canvas that seems to run.
     if (!parsed.run) {
-        plat::pageended(parsed.exitcode);
-        return parsed.exitcode;
+        int code = parsed.exitcode;
+        // The help or the version that did not reach its reader (a full disk, a closed pipe or
+        // descriptor) is no success: told on stderr, with a code of its own.
+        if (code == exitplayed) {
+            errno = 0;
+            std::cout.flush();
+            if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::fclose(stdout) != 0) {
+                std::fprintf(stderr, "dorvel: cannot write to standard output: %s\n",
+                             errno != 0 ? std::strerror(errno) : "write error");
+                code = exitnooutput;
+            }
+        }
+        plat::pageended(code);
+        return code;
     }
     const toptions& o = parsed.options;
     // A recording to make or to play is set up first: a file that cannot be played or written ends

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 const std::string notfound = "File 'Dorvel.stf' not found.";
 const std::string nodisplay = "Could not initialize Direct Draw.";
 const std::string failed = "An error has occured.";
+const std::string stopped = "dorvel: the game stopped: ";  // the line that says why, after `failed`
 const std::string musicfile = "xjiodixdrjo.---";
 
 struct badcase {
@@ -214,10 +215,23 @@ TEST_P(BadFilesProcess, ShowsItsMessageAndEndsCleanly) {
     if (code == -1)
         harness::killgame(pid);
     // 4 and 5 for the two start-up failures; an error in a later screen leaves the window open, idle,
-    // and the player's close ends the game as ever.
-    const int want = c.message == notfound ? 4 : c.message == nodisplay ? 5 : 0;
+    // and the player's close ends the game with 7: an error is never a success.
+    const int want = c.message == notfound ? 4 : c.message == nodisplay ? 5 : c.message == failed ? 7 : 0;
     EXPECT_EQ(code, want) << errors();
     const std::string err = errors();
+    // Why the game stopped: one line of its own with the reason, only when it did stop.
+    const size_t why = err.find(stopped);
+    if (c.message == failed) {
+        ASSERT_NE(why, std::string::npos) << err;
+        EXPECT_EQ(err.find(stopped, why + 1), std::string::npos) << err;
+        const std::string line = err.substr(why + stopped.size(), err.find('\n', why) - why - stopped.size());
+        if (std::string(c.name).rfind("IntroPicture", 0) == 0)
+            EXPECT_NE(line.find("Dorvel.stf"), std::string::npos) << line;
+        else
+            EXPECT_FALSE(line.empty());
+    } else {
+        EXPECT_EQ(why, std::string::npos) << err;
+    }
     for (const std::string& text : {notfound, nodisplay, failed}) {
         if (text == c.message)
             EXPECT_NE(err.find(text), std::string::npos) << "expected \"" << text << "\"\n" << err;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,33 @@ TEST_F(CommandLine, HelpAndVersionPrintAndEndWithoutStartingTheGame) {
     EXPECT_EQ(err(), "");
     EXPECT_TRUE(workempty());
     EXPECT_FALSE(fs::exists(dir / "config"));
+}
+
+TEST_F(CommandLine, HelpAndVersionThatCannotBeWrittenAreNoSuccess) {
+    // Standard output a full disk, or closed: one line on stderr and exit code 8.
+    for (const bool closed : {false, true}) {
+        for (const char* what : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(what) + (closed ? " >&-" : " >/dev/full"));
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (!std::freopen((dir / "err.txt").c_str(), "w", stderr))
+                    _exit(101);
+                if (closed)
+                    close(STDOUT_FILENO);
+                else if (!std::freopen("/dev/full", "w", stdout))
+                    _exit(101);
+                execl(DORVEL_EXE, DORVEL_EXE, what, static_cast<char*>(nullptr));
+                _exit(102);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 8);
+            const std::string said = err();
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_EQ(said.rfind("dorvel: cannot write to standard output: ", 0), 0u) << said;
+        }
+    }
 }
 
 TEST_F(CommandLine, MistakesPrintTheUsageOnStandardErrorAndEndWithTwo) {
