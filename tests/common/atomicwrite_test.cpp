@@ -10,7 +10,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -22,9 +21,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "fatmount.h"
 #include "platform/core/atomicwrite.h"
 
 namespace {
@@ -342,29 +343,20 @@ TEST_F(AtomicWriteTest, ALinkIsWrittenThroughAndHardLinkedNamesStayOneFile) {
     EXPECT_EQ(fs::hard_link_count(path("shared.ini")), 2u);
 }
 
-// A FAT file system mounted through FUSE (fusefat, no kernel module): no hard links, no O_TMPFILE and
-// no rename that refuses to replace, as on a USB stick or many network mounts.
+// A FAT folder: no hard links, no O_TMPFILE and no rename that refuses to replace.
 class FatFolder : public AtomicWriteTest {
 protected:
     void SetUp() override {
         AtomicWriteTest::SetUp();
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "mounting a FAT image needs root";
         image_ = path("fat.img");
         mount_ = path("fat");
-        fs::create_directory(mount_);
-        ASSERT_EQ(std::system(("mkfs.vfat -C '" + image_ + "' 2048 >/dev/null").c_str()), 0) << "mkfs.vfat (dosfstools)";
-        ASSERT_EQ(std::system(("fusefat -o rw+ '" + image_ + "' '" + mount_ + "' >/dev/null 2>&1").c_str()), 0)
-            << "fusefat";
-        mounted_ = true;
-        struct statfs sf {};
-        ASSERT_EQ(::statfs(mount_.c_str(), &sf), 0);
-        ASSERT_EQ(sf.f_type, 0x65735546) << "not a FUSE mount";
+        fat_ = std::make_unique<harness::fatmount>(image_, mount_);
+        if (fat_->needsroot())
+            GTEST_SKIP() << fat_->why();
+        ASSERT_TRUE(fat_->mounted()) << fat_->why();
     }
     void TearDown() override {
-        if (mounted_) {
-            EXPECT_EQ(std::system(("fusermount -u '" + mount_ + "'").c_str()), 0);
-        }
+        fat_.reset();
         AtomicWriteTest::TearDown();
     }
     std::set<std::string> onfat() const {
@@ -374,7 +366,7 @@ protected:
         return n;
     }
     std::string image_, mount_;
-    bool mounted_ = false;
+    std::unique_ptr<harness::fatmount> fat_;
 };
 
 TEST_F(FatFolder, FreshNamesAndReplacementsWorkWithoutHardLinks) {

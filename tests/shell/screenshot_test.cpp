@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "fatmount.h"
 #include "gameassets.h"
 #include "harness.h"
 #include "platform/video/screenshot.h"
@@ -127,6 +128,44 @@ TEST_F(ScreenshotGame, F12SavesAPngThatDecodesToExactlyTheFrameOnScreen) {
             EXPECT_TRUE(decode(p).pixels == next) << p;
         }
     }
+}
+
+TEST_F(ScreenshotGame, F12AndAltEnterSaveOnAFatStick) {
+    // A pictures folder and a settings file on FAT (a USB stick): no hard links there, yet two
+    // screenshots in one second both land, under names of their own, and the display mode is saved.
+    const fs::path stick = fs::path(h.dir()) / "stick";
+    harness::fatmount fat(fs::path(h.dir()) / "stick.img", stick);
+    if (fat.needsroot())
+        GTEST_SKIP() << fat.why();
+    ASSERT_TRUE(fat.mounted()) << fat.why();
+    scopedenv env("XDG_PICTURES_DIR", (stick / "Pictures").c_str());
+    h.tochoice();
+    f12();
+    f12();
+    h.runframes(1);
+    plat::screenshotswait();
+    const std::vector<fs::path> shots = filesin(stick / "Pictures" / "Dorvel");
+    ASSERT_EQ(shots.size(), 2u);
+    for (const fs::path& p : shots) {
+        EXPECT_EQ(p.extension(), ".png") << p;
+        EXPECT_TRUE(decode(p).ok) << p;
+    }
+
+    const fs::path ini = stick / "config" / "dorvel" / "dorvel.ini";
+    std::FILE* told = std::tmpfile();
+    {
+        tsettingsstore store(ini.string(), told);
+        store.rememberfullscreen(false);  // a new file
+        store.rememberfullscreen(true);   // the file changed in place
+    }
+    std::rewind(told);
+    EXPECT_EQ(std::fgetc(told), EOF) << "something was told";
+    std::fclose(told);
+    tsettings back;
+    std::string why;
+    ASSERT_EQ(readsettings(ini.string(), back, why), tsettingsread::ok) << why;
+    EXPECT_TRUE(back.fullscreen);
+    EXPECT_EQ(filesin(ini.parent_path()), std::vector<fs::path>{ini});
 }
 
 TEST_F(ScreenshotGame, AFolderThatCannotBeMadeCostsOnlyTheScreenshot) {
