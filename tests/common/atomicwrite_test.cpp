@@ -393,4 +393,21 @@ TEST_F(FatFolder, FreshNamesAndReplacementsWorkWithoutHardLinks) {
     EXPECT_EQ(onfat(), (std::set<std::string>{"shot.png", "shot-2.png", "dorvel.ini"}));
 }
 
+TEST_F(FatFolder, ARecordingsLinkToAnotherFileSystemIsWrittenThere) {
+    // The temporary grows beside the link; the file it leads to is on another file system, where no
+    // rename reaches: the whole file is made there all the same, and the link stays.
+    const std::string elsewhere = mount_ + "/run.dvr";
+    put(elsewhere, "an earlier run");
+    fs::create_symlink(elsewhere, path("run.dvr"));
+    std::string why;
+    auto rec = AtomicFile::createnamed(path("run.dvr"), path("run.dvr.part"), why);
+    ASSERT_TRUE(rec) << why;
+    ASSERT_TRUE(rec->write("the whole run", why) && rec->commit(why)) << why;
+    rec.reset();
+    EXPECT_EQ(read(elsewhere), "the whole run");
+    EXPECT_TRUE(fs::is_symlink(path("run.dvr")));
+    EXPECT_EQ(names(), (std::set<std::string>{"run.dvr", "fat", "fat.img"}));
+    EXPECT_EQ(onfat(), std::set<std::string>{"run.dvr"});
+}
+
 } // namespace

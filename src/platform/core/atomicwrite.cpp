@@ -85,7 +85,7 @@ int opennew(const std::string& target, std::string& made) {
     return -1;
 }
 
-// Copies the whole of `from` to the start of `to`; false with errno set.
+// Copies the whole of `from` to the start of `to`, which ends where `from` ends; false with errno set.
 bool copyall(int from, int to) {
     std::vector<char> buffer(64 * 1024);
     for (off_t at = 0;;) {
@@ -94,8 +94,11 @@ bool copyall(int from, int to) {
             continue;
         if (n < 0)
             return false;
-        if (n == 0)
-            return ::ftruncate(to, at) == 0;
+        if (n == 0) {
+            // Cut only what is longer: some file systems (fusefat) cannot truncate at all.
+            struct stat st {};
+            return ::fstat(to, &st) == 0 && (st.st_size <= at || ::ftruncate(to, at) == 0);
+        }
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::pwrite(to, buffer.data() + done, static_cast<size_t>(n - done), at + done);
             if (w < 0 && errno == EINTR)
@@ -264,12 +267,16 @@ bool renamefresh(const std::string& from, const std::string& to) {
         return known && ::lstat(to.c_str(), &now) == 0 && now.st_dev == mine.st_dev && now.st_ino == mine.st_ino &&
                now.st_size == 0;
     };
-    if (stillmine() && ::rename(from.c_str(), to.c_str()) == 0)
+    if (!stillmine()) {
+        errno = EEXIST;  // somebody else's file has the name by now
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0)
         return true;
     const int error = errno;
     if (stillmine())
         ::unlink(to.c_str());
-    errno = error != 0 ? error : EEXIST;
+    errno = error;
     return false;
 #endif
 }
