@@ -425,6 +425,7 @@ bool AtomicFile::rewriteinplace(const std::string& file, std::string& why) {
 }
 
 bool AtomicFile::commit(std::string& why) {
+    taken_ = false;
     if (!sync(why))
         return false;
     // The file that takes the new bytes: the target, or where it leads when it is a link (a fresh
