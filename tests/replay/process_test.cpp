@@ -1,6 +1,7 @@
 // Recorded runs through the game's own command line: a recording is written beside an earlier one
-// without touching it until the end, then plays back and times itself; files that cannot be played
-// end the game with one line and exit code 2, a picture out of step with exit code 3.
+// without touching it until the end, then plays back and times itself; files that cannot be played or
+// were made by another version end the game with one line and exit code 2, a run out of step with
+// exit code 3.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -98,13 +99,20 @@ TEST_F(ReplayProcess, ARecordingReplacesTheEarlierOneOnlyAtTheEndThenPlaysBackAn
     EXPECT_EQ(played.code, 0) << played.err;
     EXPECT_EQ(played.out.find("timedemo"), std::string::npos);
 
-    // The same run with its first picture hash changed.
+    // The same run with its first picture hash changed, and with its first state hash changed.
     std::vector<replay::tstep> steps = rec.allframes();
-    *steps[59].hash ^= 1;
-    write("badhash.dvr", replay::encode(rec.header(), steps, rec.lasthash()));
+    steps[59].checks->picture ^= 1;
+    write("badpicture.dvr", replay::encode(rec.header(), steps, rec.last()));
+    steps = rec.allframes();
+    steps[59].checks->state ^= 1;
+    write("badstate.dvr", replay::encode(rec.header(), steps, rec.last()));
     const std::vector<uint8_t> good = bytesof(dir / "run.dvr");
     write("half.dvr", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
-    write("old.dvr", replay::encode(replay::theader{replay::formatversion, "0.9", 1}, steps, 0));
+    write("old.dvr", replay::encode(replay::theader{replay::formatversion, "0.9", 1, rec.header().datadigest}, steps, {}));
+    // The same game version's file marked as the earlier format.
+    std::vector<uint8_t> format1 = good;
+    format1[8] = 1;
+    write("format1.dvr", format1);
     const std::string text = "just some text\n";
     write("text.dvr", std::vector<uint8_t>(text.begin(), text.end()));
 
@@ -116,10 +124,16 @@ TEST_F(ReplayProcess, ARecordingReplacesTheEarlierOneOnlyAtTheEndThenPlaysBackAn
     const std::vector<row> rows = {
         {{"--play=text.dvr"}, 2, "dorvel: text.dvr: not a Dorvel recording\n"},
         {{"--timedemo=half.dvr"}, 2, "dorvel: half.dvr: truncated\n"},
-        {{"--play=old.dvr"}, 2, "dorvel: old.dvr: a recording of Dorvel 0.9; this is Dorvel " + std::string(dorvelversion) + "\n"},
+        {{"--play=old.dvr"}, 2,
+         "dorvel: old.dvr: made by Dorvel 0.9, which this Dorvel " + std::string(dorvelversion) + " cannot check\n"},
+        {{"--timedemo=format1.dvr"}, 2,
+         "dorvel: format1.dvr: made by an earlier version of Dorvel (recording format 1), which this Dorvel " +
+             std::string(dorvelversion) + " cannot check\n"},
         {{"--play=missing.dvr"}, 2, "dorvel: missing.dvr: no such file\n"},
         {{"--record=nowhere/run.dvr"}, 2, "dorvel: nowhere/run.dvr.part: cannot record: No such file or directory\n"},
-        {{"--play=badhash.dvr"}, 3, "dorvel: badhash.dvr: out of step at frame 60: the picture differs from the recording\n"},
+        {{"--play=badpicture.dvr"}, 3, "dorvel: badpicture.dvr: out of step at frame 60: the picture differs from the recording\n"},
+        {{"--play=badstate.dvr"}, 3,
+         "dorvel: badstate.dvr: out of step at frame 60: the game's state differs from the recording\n"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.args.front());
