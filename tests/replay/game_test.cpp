@@ -4,6 +4,7 @@
 // colours is out of step, up to its last frame; live input does not reach playback but Esc stops it;
 // a run recorded with a pad plays back without one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -24,6 +25,7 @@
 #include "harness.h"
 #include "platform/core/random.h"
 #include "platform/input/gamepad.h"
+#include "platform/video/sdlwindow.h"
 #include "platform/video/videotesting.h"
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
@@ -448,26 +450,39 @@ TEST_F(ReplayGame, LiveInputDoesNotReachPlaybackButEscStopsIt) {
     EXPECT_EQ(busy.frames, frames);
     EXPECT_EQ(busy.errors, "");
 
-    // Alt+Enter switches the display while a run plays, but the player's settings file stays as it is.
+    // Alt+Enter switches the display while a run plays, but the player's settings file is not written,
+    // not even with the words it held: one switch, so that no second one can put them back, and the
+    // file is the very one it was.
     const std::filesystem::path ini = std::filesystem::temp_directory_path() /
                                       ("dorvel-playback-" + std::to_string(getpid()) + ".ini");
     std::ofstream(ini) << "# mine\ndisplay = fullscreen\n";
+    struct stat before {};
+    ASSERT_EQ(stat(ini.c_str(), &before), 0);
     std::FILE* quiet = std::tmpfile();
     tsettingsstore store(ini.string(), quiet);
     remembersettingsin(&store);
-    const playresult switched = playback(run.file, [](Harness& h, int32_t f) {
-        if (f == 50 || f == 120) {
+    std::vector<bool> fullscreen;  // before Alt+Enter, and ten frames after it
+    const playresult switched = playback(run.file, [&fullscreen](Harness& h, int32_t f) {
+        if (f == 50 && fullscreen.empty()) {
+            fullscreen.push_back(h.window().Handle()->fullscreen);
             h.sdlkey(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
             h.sdlkey(false, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
         }
+        if (f == 60 && fullscreen.size() == 1)
+            fullscreen.push_back(h.window().Handle()->fullscreen);
     });
     remembersettingsin(nullptr);
     std::fclose(quiet);
     EXPECT_EQ(switched.code, 0) << switched.errors;
     EXPECT_EQ(switched.frames, frames);
+    ASSERT_EQ(fullscreen.size(), 2u);
+    EXPECT_NE(fullscreen[0], fullscreen[1]);  // the display did switch
     std::ifstream back(ini);
     const std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "# mine\ndisplay = fullscreen\n");
+    struct stat after {};
+    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // a save replaces the file with a new one
     std::filesystem::remove(ini);
 
     // Esc at frame 100 ends the program there, without an error.
