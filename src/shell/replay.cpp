@@ -333,15 +333,16 @@ uint64_t picturehash() {
 
 namespace {
 
-// The screens as the state hash numbers them; 0 is no screen at all (the program ends).
-const std::array<tstateproc, 10> screens = {startup, intro,     title,      ending,     levelstart,
-                                            levelrun, enterchoice, choice, enterquit, quitscreen};
+// The screens as the state hash numbers them, from 1; 0 is no screen at all (the program ends).
+constexpr std::array<tstateproc, 10> numberedscreens = {
+    startup, intro, title, ending, levelstart, levelrun, enterchoice, choice, enterquit, quitscreen,
+};
 
 uint8_t screennumber(tstateproc s) {
     if (s == nullptr)
         return 0;
-    const auto at = std::find(screens.begin(), screens.end(), s);
-    return at == screens.end() ? 0xFF : static_cast<uint8_t>(at - screens.begin() + 1);
+    const auto at = std::find(numberedscreens.begin(), numberedscreens.end(), s);
+    return at == numberedscreens.end() ? 0xFF : static_cast<uint8_t>(at - numberedscreens.begin() + 1);
 }
 
 } // namespace
@@ -388,13 +389,13 @@ uint64_t statehash() {
 
 uint64_t datadigest() {
     plat::Fnv64 h;
+    std::vector<char> buffer(65536);
     for (const char* name : {"Dorvel.stf", "Extras.stf"}) {
         std::ifstream f(archivepath(name), std::ios::binary);
         h.addint(static_cast<bool>(f));
-        std::array<char, 65536> buffer;
         uint64_t size = 0;
         while (f) {
-            f.read(buffer.data(), buffer.size());
+            f.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             const auto n = static_cast<size_t>(f.gcount());
             h.add(reinterpret_cast<const uint8_t*>(buffer.data()), n);
             size += n;
@@ -403,7 +404,5 @@ uint64_t datadigest() {
     }
     return h.value();
 }
-
-bool picturescompared() { return mode == tmode::play && play.pictures; }
 
 } // namespace replay

@@ -55,7 +55,5 @@ uint64_t picturehash();
 uint64_t statehash();
 // The digest of the game's data that the pictures come from: both archives' bytes, as they are now.
 uint64_t datadigest();
-// Playback compares the pictures (the recording was made with this game data), not only the state.
-bool picturescompared();
 
 } // namespace replay
