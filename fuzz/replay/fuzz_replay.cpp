@@ -22,26 +22,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // Frame by frame, without holding them all: inputs of 64 KiB can hold hundreds of thousands.
-    replay::tencoder again(dorvelversion, rec->header().seed);
+    replay::tencoder again(dorvelversion, rec->header().seed, rec->header().datadigest);
     replay::trecording::cursor walk(*rec);
     replay::tstep step;
     uint32_t frames = 0;
     while (walk.next(step)) {
-        if (step.hash.has_value() != again.hashdue())
+        if (step.checks.has_value() != again.hashdue())
             bug();
-        again.frame(step.input, step.hash.value_or(0));
+        again.frame(step.input, step.checks.value_or(replay::tchecks{}));
         ++frames;
     }
     if (frames != rec->frames())
         bug();
-    again.end(rec->lasthash());
+    again.end(rec->last());
     const replay::trecording back = replay::trecording::parse(again.take(), dorvelversion);
-    if (back.frames() != rec->frames() || back.lasthash() != rec->lasthash() || back.header().seed != rec->header().seed)
+    if (back.frames() != rec->frames() || back.last() != rec->last() || back.header().seed != rec->header().seed ||
+        back.header().datadigest != rec->header().datadigest)
         bug();
     replay::trecording::cursor first(*rec), second(back);
     replay::tstep a, b;
     while (first.next(a)) {
-        if (!second.next(b) || !(a.input == b.input) || a.hash != b.hash)
+        if (!second.next(b) || !(a.input == b.input) || a.checks != b.checks)
             bug();
     }
     if (second.next(b))

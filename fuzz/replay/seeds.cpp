@@ -19,7 +19,7 @@ void save(const std::string& path, const std::vector<uint8_t>& bytes) {
 // `frames` frames; every `every` frames something changes, in turn the pointer, a button, the typed
 // text and a key.
 std::vector<uint8_t> run(uint32_t frames, uint32_t every) {
-    replay::tencoder e(dorvelversion, 1234567 + frames);
+    replay::tencoder e(dorvelversion, 1234567 + frames, 0xD16E57ull * frames);
     replay::tframeinput in;
     for (uint32_t f = 1; f <= frames; ++f) {
         if (every != 0 && f % every == 0) {
@@ -30,9 +30,9 @@ std::vector<uint8_t> run(uint32_t frames, uint32_t every) {
             default: in.keys.flip(37 + f % 4); break;
             }
         }
-        e.frame(in, 0x9E3779B97F4A7C15ull * f);
+        e.frame(in, {0x9E3779B97F4A7C15ull * f, 0xC2B2AE3D27D4EB4Full * f});
     }
-    e.end(42);
+    e.end({42, 43});
     return e.take();
 }
 

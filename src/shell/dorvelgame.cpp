@@ -171,9 +171,9 @@ void startup() {
         stopprogram(exitnoarchive);
         return;
     }
-    // A seed for the spawns (the clock's, or a recorded run's), and the game's own cursor in place
-    // of the system's.
-    replay::seedgenerator();
+    // A seed for the spawns (the clock's, or a recorded run's; a recording learns which game data it
+    // goes with), and the game's own cursor in place of the system's.
+    replay::startgame();
     plat::showsystemcursor(false);
     // The display: 640 × 480, 8 bits, one back buffer, full screen.
     plat::Window* window = DorvelWindow != nullptr ? DorvelWindow->Handle() : nullptr;

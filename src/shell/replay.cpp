@@ -1,27 +1,36 @@
 // The recording and playback session: the frame hooks of the idle handler, key polling answered from
-// the recording, the file written as the run goes and renamed at the end, and the time demo's figures.
+// the recording, the file written as the run goes and renamed at the end, the hashes of the game's
+// state and picture it checks, and the time demo's figures.
 #include "shell/replay.h"
 
-
+#include <algorithm>
+#include <array>
 #include <bitset>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 
+#include "archive/stuff.h"
 #include "display/palette.h"
-#include "platform/core/cputime.h"
 #include "platform/core/atomicwrite.h"
+#include "platform/core/cputime.h"
+#include "platform/core/fnv.h"
 #include "platform/core/random.h"
 #include "platform/input/keyboard.h"
 #include "platform/video/video.h"
 #include "shell/dorvelgame.h"
 #include "shell/exitcodes.h"
+#include "shell/gamedata.h"
 #include "shell/input.h"
 #include "shell/options.h"
 #include "shell/replayfile.h"
+#include "shell/screens.h"
+#include "world/level.h"
+#include "world/objects.h"
 
 namespace replay {
 namespace {
@@ -32,7 +41,7 @@ struct trecorder {
     std::string path;
     std::string partpath;
     std::unique_ptr<plat::AtomicFile> file;  // FILE.part, renamed to FILE at the end
-    std::optional<tencoder> encoder;
+    std::optional<tencoder> encoder;         // from start-up on, when the game's data is known
     uint64_t seed = 0;
     tframeinput input;          // this frame's input so far
     std::bitset<256> polled;    // keys polled in this frame
@@ -44,6 +53,7 @@ struct tplayer {
     std::optional<trecording::cursor> at;
     tstep step;
     bool timedemo = false;
+    bool pictures = false;      // the recording was made with this game data: pictures are compared
     bool over = false;          // stopped: the player, the end of the recording or a differing hash
     bool started = false;
     std::chrono::steady_clock::time_point wall0;
@@ -103,6 +113,20 @@ void outofstep(const std::string& what) {
         DorvelWindow->Close();
 }
 
+// Compares the frame just played with the recording's hashes: the game's state always, the picture
+// when the recording was made with this game data. `which` is "" or "last ".
+bool instep(const tchecks& recorded, const std::string& which) {
+    if (statehash() != recorded.state) {
+        outofstep("the game's " + which + "state differs from the recording");
+        return false;
+    }
+    if (play.pictures && picturehash() != recorded.picture) {
+        outofstep("the " + which + "picture differs from the recording");
+        return false;
+    }
+    return true;
+}
+
 void endsession() {
     if (mode == tmode::play && play.timedemo)
         plat::setfreerun(false);
@@ -127,13 +151,7 @@ bool startrecording(const std::string& path) {
         return false;
     }
     rec.seed = fixedseed ? *fixedseed : plat::clockseed();
-    rec.encoder.emplace(dorvelversion, rec.seed);
     mode = tmode::record;
-    writeout();
-    if (mode != tmode::record) {
-        rec = trecorder{};
-        return false;
-    }
     keypoll = recordedpoll;
     return true;
 }
@@ -162,11 +180,32 @@ void setrecordseed(std::optional<uint64_t> seed) { fixedseed = seed; }
 bool recording() { return mode == tmode::record; }
 bool playing() { return mode == tmode::play; }
 
-void seedgenerator() {
+namespace {
+
+// The header goes out once the game's data is known: at start-up, or at the end of a program that
+// closed before start-up ran.
+void beginfile() {
+    if (rec.encoder)
+        return;
+    rec.encoder.emplace(dorvelversion, rec.seed, datadigest());
+    writeout();
+}
+
+} // namespace
+
+void startgame() {
     switch (mode) {
     case tmode::none: plat::randomize(); break;
-    case tmode::record: plat::randseed(rec.seed); break;
-    case tmode::play: plat::randseed(play.rec->header().seed); break;
+    case tmode::record:
+        plat::randseed(rec.seed);
+        beginfile();
+        break;
+    case tmode::play:
+        plat::randseed(play.rec->header().seed);
+        play.pictures = play.rec->header().datadigest == datadigest();
+        if (!play.pictures)
+            say(play.path, "made with other game data: the game's course is checked, its pictures are not");
+        break;
     }
 }
 
@@ -204,8 +243,10 @@ void framebegin(tinputfields& fields) {
 
 void frameend(bool stopped, bool closing) {
     if (mode == tmode::record) {
+        if (!rec.encoder)
+            return;
         const bool due = rec.encoder->hashdue();
-        rec.encoder->frame(rec.input, due ? picturehash() : 0);
+        rec.encoder->frame(rec.input, due ? tchecks{statehash(), picturehash()} : tchecks{});
         if (due)
             writeout();  // about once a second: a crash loses at most the last second
         return;
@@ -213,15 +254,11 @@ void frameend(bool stopped, bool closing) {
     if (mode != tmode::play || play.over)
         return;
     const uint32_t frame = play.at->frame();
-    if (play.step.hash && *play.step.hash != picturehash()) {
-        outofstep("the picture differs from the recording");
+    if (play.step.checks && !instep(*play.step.checks, ""))
         return;
-    }
     if (frame == play.rec->frames()) {
-        if (picturehash() != play.rec->lasthash()) {
-            outofstep("the last picture differs from the recording");
+        if (!instep(play.rec->last(), "last "))
             return;
-        }
         play.over = true;
         if (DorvelWindow != nullptr)
             DorvelWindow->Close();
@@ -242,8 +279,11 @@ void stopbyplayer() {
 
 void finish() {
     if (mode == tmode::record) {
-        rec.encoder->end(picturehash());
-        writeout();
+        beginfile();
+        if (mode == tmode::record) {
+            rec.encoder->end({statehash(), picturehash()});
+            writeout();
+        }
         std::string why;
         if (mode == tmode::record && !rec.file->commit(why)) {
             // The whole run is still in FILE.part: kept, and said where.
@@ -278,7 +318,7 @@ void reset() {
 }
 
 uint64_t picturehash() {
-    tfnv h;
+    plat::Fnv64 h;
     const std::vector<uint32_t>& frame = plat::lastframe();
     for (const uint32_t p : frame) {
         const uint8_t b[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16), 0};
@@ -287,6 +327,80 @@ uint64_t picturehash() {
     for (const plat::PaletteEntry& e : shownpalette) {
         const uint8_t b[3] = {e.red, e.green, e.blue};
         h.add(b, sizeof b);
+    }
+    return h.value();
+}
+
+namespace {
+
+// The screens as the state hash numbers them, from 1; 0 is no screen at all (the program ends).
+constexpr std::array<tstateproc, 10> numberedscreens = {
+    startup, intro, title, ending, levelstart, levelrun, enterchoice, choice, enterquit, quitscreen,
+};
+
+uint8_t screennumber(tstateproc s) {
+    if (s == nullptr)
+        return 0;
+    const auto at = std::find(numberedscreens.begin(), numberedscreens.end(), s);
+    return at == numberedscreens.end() ? 0xFF : static_cast<uint8_t>(at - numberedscreens.begin() + 1);
+}
+
+} // namespace
+
+uint64_t statehash() {
+    plat::Fnv64 h;
+    h.addint(screennumber(state));
+    h.addint(framecount);
+    // The input as the frame left it: the game clears clicks and keys it has used.
+    if (windowinput != nullptr) {
+        const tinputfields& in = *windowinput;
+        h.addint(in.mousex);
+        h.addint(in.mousey);
+        h.addint(in.clicked);
+        h.addint(in.enterdown);
+        h.addint(in.escdown);
+        h.addtext(in.typed);
+    }
+    h.addint(secretmode);
+    h.addtext(level.titlepic);
+    h.addint(level.length);
+    h.addint(level.rarity);
+    // The rider by its figures (each of the three has its own), not by its pictures.
+    h.addint(chosen.jumpstrength);
+    h.addint(chosen.health);
+    h.addint(chosen.bonus);
+    h.addint(scrollx);
+    h.addint(lastspawn);
+    h.addint(crashed);
+    h.addint(finished);
+    // Fades run whole within a frame: after one, the display is black or in a picture's palette. Which
+    // of the two counts; the colours are the pictures' own.
+    h.addint(std::all_of(shownpalette.begin(), shownpalette.end(),
+                         [](const plat::PaletteEntry& e) { return e.red == 0 && e.green == 0 && e.blue == 0; }));
+    h.addint(plat::randomdraws());
+    if (objects) {
+        h.addint(objects->count());
+        h.addint(objects->deadcount());
+        for (const tobjnode* n = objects->head; n != nullptr; n = n->next)
+            n->obj->addstate(h);
+    }
+    return h.value();
+}
+
+uint64_t datadigest() {
+    plat::Fnv64 h;
+    std::vector<char> buffer(65536);
+    for (const char* name : {"Dorvel.stf", "Extras.stf"}) {
+        std::ifstream f(archivepath(name), std::ios::binary);
+        h.addint(static_cast<bool>(f));
+        uint64_t size = 0;
+        while (f) {
+            f.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const auto n = static_cast<size_t>(f.gcount());
+            h.add(reinterpret_cast<const uint8_t*>(buffer.data()), n);
+            size += n;
+        }
+        h.addint(size);
     }
     return h.value();
 }

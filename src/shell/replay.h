@@ -1,5 +1,6 @@
 // Recorded runs while the game runs: --record writes what every frame's state procedure saw, --play
-// and --timedemo feed it back frame by frame and check the picture hashes on the way.
+// and --timedemo feed it back frame by frame and check the hashes of the game's state and picture on
+// the way.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,10 @@ void setrecordseed(std::optional<uint64_t> seed);
 // What the game asks.
 bool recording();
 bool playing();
-// Start-up's seeding of the random generator: from the clock (and recorded), or from the recording.
-void seedgenerator();
+// Start-up has opened the game's data. The random generator is seeded: from the clock (and recorded),
+// or from the recording. A recording's header goes out with the digest of the data; playback learns
+// from it whether its pictures can be compared (the same data) or only the game's state.
+void startgame();
 // Around each call of the state procedure: the input the frame sees is taken (recording) or put in
 // place (playback) before it; after it, the frame is written or checked. `stopped`: the game has no
 // state left to run; `closing`: the frame closed the program.
@@ -47,5 +50,10 @@ void reset();
 
 // The hash of the frame on screen in its palette, as recordings hold it.
 uint64_t picturehash();
+// The hash of the game's own state after a frame, as recordings hold it: what runs and where every
+// object is, nothing taken from the pictures' colours. The same on every build of the game.
+uint64_t statehash();
+// The digest of the game's data that the pictures come from: both archives' bytes, as they are now.
+uint64_t datadigest();
 
 } // namespace replay

@@ -1,5 +1,5 @@
-// The recorded-run file: little-endian records of input changes, runs of unchanged frames, picture
-// hashes and the end record; written by tencoder, read and checked by trecording.
+// The recorded-run file: little-endian records of input changes, runs of unchanged frames, the
+// hashes of state and picture, and the end record; written by tencoder, read and checked by trecording.
 #include "shell/replayfile.h"
 
 #include <algorithm>
@@ -19,8 +19,8 @@ constexpr uint8_t parttyped = 0x04;    // u8 length (0 … 6), then the characte
 constexpr uint8_t partkeys = 0x08;     // u8 count (1 … 255), then the virtual keys that changed
 constexpr uint8_t frameparts = 0x0F;
 constexpr uint8_t tagrun = 0x10;       // u8 count (1 … 255): frames without change
-constexpr uint8_t taghash = 0x20;      // u64: the picture hash after the frame just read
-constexpr uint8_t tagend = 0xFF;       // u32 frame count, u64 picture hash after the last frame
+constexpr uint8_t taghash = 0x20;      // u64 state hash, u64 picture hash after the frame just read
+constexpr uint8_t tagend = 0xFF;       // u32 frame count, u64 state hash, u64 picture hash after the last
 
 constexpr uint8_t buttonclicked = 0x01;
 constexpr uint8_t buttonenter = 0x02;
@@ -87,9 +87,34 @@ private:
     size_t& at_;
 };
 
+tchecks readchecks(treader& in) {
+    tchecks c;
+    c.state = in.le<uint64_t>();
+    c.picture = in.le<uint64_t>();
+    return c;
+}
+
+void putchecks(std::vector<uint8_t>& out, const tchecks& c) {
+    putle<uint64_t>(out, c.state);
+    putle<uint64_t>(out, c.picture);
+}
+
+// Refuses a file this game cannot check: it was made by another version, whose rules or pictures
+// may differ. The line says so, and names that version as far as the file tells it.
+[[noreturn]] void otherversion(const std::string& which, std::string_view ours) {
+    throw tbadrecording("made by " + which + ", which this Dorvel " + std::string(ours) + " cannot check");
+}
+
+std::string shown(std::string_view text) {
+    std::string s;
+    for (const char c : text)
+        s += c >= 0x20 && c < 0x7F ? c : '?';
+    return s;
+}
+
 } // namespace
 
-tencoder::tencoder(std::string_view gameversion, uint64_t seed) {
+tencoder::tencoder(std::string_view gameversion, uint64_t seed, uint64_t datadigest) {
     if (gameversion.empty() || gameversion.size() > longestversion)
         throw std::invalid_argument("replay: a game version of 1 to 32 characters");
     putbytes(out_, std::string_view(filemagic, sizeof filemagic));
@@ -97,6 +122,7 @@ tencoder::tencoder(std::string_view gameversion, uint64_t seed) {
     put8(out_, static_cast<uint8_t>(gameversion.size()));
     putbytes(out_, gameversion);
     putle<uint64_t>(out_, seed);
+    putle<uint64_t>(out_, datadigest);
 }
 
 void tencoder::flushrun() {
@@ -107,7 +133,7 @@ void tencoder::flushrun() {
     run_ = 0;
 }
 
-void tencoder::frame(const tframeinput& in, uint64_t hash) {
+void tencoder::frame(const tframeinput& in, const tchecks& checks) {
     if (ended_)
         throw std::logic_error("replay: a frame after the end");
     const bool due = hashdue();
@@ -155,17 +181,17 @@ void tencoder::frame(const tframeinput& in, uint64_t hash) {
     if (due) {
         flushrun();
         put8(out_, taghash);
-        putle<uint64_t>(out_, hash);
+        putchecks(out_, checks);
     }
 }
 
-void tencoder::end(uint64_t lasthash) {
+void tencoder::end(const tchecks& last) {
     if (ended_)
         return;
     flushrun();
     put8(out_, tagend);
     putle<uint32_t>(out_, frames_);
-    putle<uint64_t>(out_, lasthash);
+    putchecks(out_, last);
     ended_ = true;
 }
 
@@ -181,19 +207,17 @@ trecording trecording::parse(std::vector<uint8_t> bytes, std::string_view gameve
     at = sizeof filemagic;
     r.header_.format = in.le<uint16_t>();
     if (r.header_.format != formatversion)
-        throw tbadrecording("a recording in format " + std::to_string(r.header_.format) + "; this game plays format " +
-                            std::to_string(formatversion));
+        otherversion(std::string(r.header_.format < formatversion ? "an earlier" : "a later") +
+                         " version of Dorvel (recording format " + std::to_string(r.header_.format) + ")",
+                     gameversion);
     const size_t n = in.u8();
     if (n == 0 || n > longestversion)
         in.damaged(at - 1, "a game version of " + std::to_string(n) + " characters");
     r.header_.gameversion = in.text(n);
-    if (r.header_.gameversion != gameversion) {
-        std::string shown;
-        for (const char c : r.header_.gameversion)
-            shown += c >= 0x20 && c < 0x7F ? c : '?';
-        throw tbadrecording("a recording of Dorvel " + shown + "; this is Dorvel " + std::string(gameversion));
-    }
+    if (r.header_.gameversion != gameversion)
+        otherversion("Dorvel " + shown(r.header_.gameversion), gameversion);
     r.header_.seed = in.le<uint64_t>();
+    r.header_.datadigest = in.le<uint64_t>();
     r.body_ = at;
 
     // Every record, checked once here: playback walks the same records and meets no error.
@@ -202,9 +226,9 @@ trecording trecording::parse(std::vector<uint8_t> bytes, std::string_view gameve
     while (c.next(step)) {
     }
     r.frames_ = c.frame();
-    size_t endat = r.bytes_.size() - sizeof(uint64_t);
+    size_t endat = r.bytes_.size() - 2 * sizeof(uint64_t);
     treader tail(r.bytes_, endat);
-    r.lasthash_ = tail.le<uint64_t>();
+    r.last_ = readchecks(tail);
     return r;
 }
 
@@ -240,7 +264,7 @@ bool trecording::cursor::next(tstep& step) {
         const uint8_t tag = in.u8();
         if (tag == tagend) {
             const uint32_t count = in.le<uint32_t>();
-            (void)in.le<uint64_t>();
+            (void)readchecks(in);
             if (count != frame_)
                 in.damaged(tagat, "the end record counts " + std::to_string(count) + " frames, the file holds " +
                                       std::to_string(frame_));
@@ -282,7 +306,7 @@ bool trecording::cursor::next(tstep& step) {
             }
             runleft_ = 1;
         } else if (tag == taghash) {
-            in.damaged(tagat, "a picture hash after frame " + std::to_string(frame_) + ", which has none");
+            in.damaged(tagat, "hashes after frame " + std::to_string(frame_) + ", which has none");
         } else {
             in.damaged(tagat, "unknown record " + std::to_string(tag));
         }
@@ -290,14 +314,14 @@ bool trecording::cursor::next(tstep& step) {
     --runleft_;
     ++frame_;
     step.input = input_;
-    step.hash.reset();
+    step.checks.reset();
     if (frame_ % hashinterval == 0) {
         if (runleft_ != 0)
-            in.damaged(at_ - 1, "a run goes past frame " + std::to_string(frame_) + " without its picture hash");
+            in.damaged(at_ - 1, "a run goes past frame " + std::to_string(frame_) + " without its hashes");
         const size_t tagat = at_;
         if (in.u8() != taghash)
-            in.damaged(tagat, "no picture hash after frame " + std::to_string(frame_));
-        step.hash = in.le<uint64_t>();
+            in.damaged(tagat, "no hashes after frame " + std::to_string(frame_));
+        step.checks = readchecks(in);
     }
     return true;
 }
@@ -312,11 +336,11 @@ std::vector<tstep> trecording::allframes() const {
     return steps;
 }
 
-std::vector<uint8_t> encode(const theader& header, const std::vector<tstep>& steps, uint64_t lasthash) {
-    tencoder e(header.gameversion, header.seed);
+std::vector<uint8_t> encode(const theader& header, const std::vector<tstep>& steps, const tchecks& last) {
+    tencoder e(header.gameversion, header.seed, header.datadigest);
     for (const tstep& s : steps)
-        e.frame(s.input, s.hash.value_or(0));
-    e.end(lasthash);
+        e.frame(s.input, s.checks.value_or(tchecks{}));
+    e.end(last);
     return e.take();
 }
 

@@ -1,6 +1,7 @@
 // The recorded-run file: what one frame's state procedure saw as input, written as changes from the
-// frame before, with a picture hash every 60 frames; its encoder and its checking reader. No SDL, no
-// globals: the game, the tests and the fuzzer use it alike. The layout is described in docs/replays.md.
+// frame before, with the hashes of the game's state and of the picture every 60 frames; its encoder
+// and its checking reader. No SDL, no globals: the game, the tests and the fuzzer use it alike. The
+// layout is described in docs/replays.md.
 #pragma once
 
 #include <bitset>
@@ -14,8 +15,8 @@
 namespace replay {
 
 inline constexpr char filemagic[8] = {'D', 'O', 'R', 'V', 'R', 'U', 'N', 0x1A};
-inline constexpr uint16_t formatversion = 1;
-// A picture hash follows every frame whose number (1, 2, … from start-up) is a multiple of this.
+inline constexpr uint16_t formatversion = 2;
+// The hashes follow every frame whose number (1, 2, … from start-up) is a multiple of this.
 inline constexpr uint32_t hashinterval = 60;
 inline constexpr size_t typedlimit = 6;
 // Files larger than this are refused before they are read.
@@ -34,6 +35,15 @@ struct tframeinput {
     friend bool operator==(const tframeinput&, const tframeinput&) = default;
 };
 
+// What playback compares after a frame: the hash of the game's own state (the same on every build of
+// a version, whatever its pictures) and the hash of the picture on screen (the same only where the
+// game's data is).
+struct tchecks {
+    uint64_t state = 0;
+    uint64_t picture = 0;
+    friend bool operator==(const tchecks&, const tchecks&) = default;
+};
+
 // A file that cannot be played: one line for the player, without the file's name.
 class tbadrecording : public std::runtime_error {
 public:
@@ -43,13 +53,14 @@ public:
 // Writes a recording into memory as the run goes; `take` hands over what is ready for the file.
 class tencoder {
 public:
-    tencoder(std::string_view gameversion, uint64_t seed);
-    // The frame about to be added needs a picture hash: its number is a multiple of the interval.
+    // `datadigest`: the digest of the game data the pictures were drawn from.
+    tencoder(std::string_view gameversion, uint64_t seed, uint64_t datadigest);
+    // The frame about to be added needs its hashes: its number is a multiple of the interval.
     bool hashdue() const { return (frames_ + 1) % hashinterval == 0; }
-    // Adds the next frame; `hash` is stored only when hashdue() held.
-    void frame(const tframeinput& input, uint64_t hash = 0);
-    // Ends the file: the frame count and the hash of the picture after the last frame.
-    void end(uint64_t lasthash);
+    // Adds the next frame; `checks` are stored only when hashdue() held.
+    void frame(const tframeinput& input, const tchecks& checks = {});
+    // Ends the file: the frame count and the hashes after the last frame.
+    void end(const tchecks& last);
     uint32_t frames() const { return frames_; }
     // The bytes encoded since the last call. Frames without change are held back in a run until
     // something changes, a hash is due or the file ends.
@@ -68,12 +79,13 @@ struct theader {
     uint16_t format = 0;
     std::string gameversion;
     uint64_t seed = 0;
+    uint64_t datadigest = 0;
 };
 
 // One step through a recording's frames.
 struct tstep {
-    tframeinput input;            // the frame's input, whole
-    std::optional<uint64_t> hash;  // the picture hash stored after this frame, when one is
+    tframeinput input;             // the frame's input, whole
+    std::optional<tchecks> checks;  // the hashes stored after this frame, when there are
 };
 
 // A recording read whole and checked from end to end: every record well formed, the hashes where
@@ -81,7 +93,8 @@ struct tstep {
 // playback meets no surprises.
 class trecording {
 public:
-    // Throws tbadrecording: not a recording, another format or game version, truncated or damaged.
+    // Throws tbadrecording: not a recording, made by another version of the game (another format or
+    // game version: it cannot be checked), truncated or damaged.
     static trecording parse(std::vector<uint8_t> bytes, std::string_view gameversion);
     // Reads a file (at most `largestfile` bytes) and parses it; a file that cannot be read is a
     // tbadrecording as well.
@@ -89,7 +102,7 @@ public:
 
     const theader& header() const { return header_; }
     uint32_t frames() const { return frames_; }
-    uint64_t lasthash() const { return lasthash_; }
+    const tchecks& last() const { return last_; }
 
     // Walks the frames in order.
     class cursor {
@@ -116,25 +129,10 @@ private:
     theader header_;
     size_t body_ = 0;  // offset of the first record
     uint32_t frames_ = 0;
-    uint64_t lasthash_ = 0;
+    tchecks last_;
 };
 
-// Encodes a whole run from its steps (every hash due present), ending with `lasthash`.
-std::vector<uint8_t> encode(const theader& header, const std::vector<tstep>& steps, uint64_t lasthash);
-
-// FNV-1a, 64 bits: the hash that the picture hashes use, fed in pieces.
-class tfnv {
-public:
-    void add(const uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            h_ ^= p[i];
-            h_ *= 0x100000001b3ull;
-        }
-    }
-    uint64_t value() const { return h_; }
-
-private:
-    uint64_t h_ = 0xcbf29ce484222325ull;
-};
+// Encodes a whole run from its steps (every hash due present), ending with `last`.
+std::vector<uint8_t> encode(const theader& header, const std::vector<tstep>& steps, const tchecks& last);
 
 } // namespace replay

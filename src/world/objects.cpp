@@ -14,6 +14,20 @@ bool tobj::collides(const tobj& other) const {
     return overlap(a, b);
 }
 
+void tobj::addstate(plat::Fnv64& h) const {
+    h.addint(static_cast<uint8_t>(tobjkind::other));
+    addplace(h);
+}
+
+void tobj::addplace(plat::Fnv64& h) const {
+    h.addint(x);
+    h.addint(y);
+    h.addint(boxw);
+    h.addint(boxh);
+    h.addint(squashable);
+    h.addint(harmful);
+}
+
 void tobj::setpos(int32_t nx, int32_t ny) {
     x = nx;
     y = ny;

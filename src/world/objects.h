@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/core/fnv.h"
+
 class tobj;
+
+// The kinds of object, as a hash of the game's state tells them apart.
+enum class tobjkind : uint8_t { other = 0, rider, vrell, fan, quorbin, trash, pizza };
 
 struct tobjnode {
     std::unique_ptr<tobj> obj;  // the list's node owns its object
@@ -24,6 +29,12 @@ public:
     virtual void draw() {}
     virtual void setpos(int32_t nx, int32_t ny);
     virtual void moveby(int32_t dx, int32_t dy);
+    // Adds what this object is and where it stands to a hash of the game's state: its kind, then
+    // the position, the box and the flags, then the kind's own counters. Recordings compare it.
+    virtual void addstate(plat::Fnv64& h) const;
+
+    // The part of addstate every kind shares: position, box and flags.
+    void addplace(plat::Fnv64& h) const;
 
     tobjnode* node = nullptr;
     int32_t x = 0;

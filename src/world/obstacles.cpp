@@ -207,3 +207,35 @@ void tPizza::draw() {
     if (offleft(sx, w))
         objects->markdead(this);
 }
+
+// --- the state recordings compare ---------------------------------------------------------------
+
+void tVrell::addstate(plat::Fnv64& h) const {
+    h.addint(static_cast<uint8_t>(tobjkind::vrell));
+    addplace(h);
+}
+
+void tFan::addstate(plat::Fnv64& h) const {
+    h.addint(static_cast<uint8_t>(tobjkind::fan));
+    addplace(h);
+}
+
+void tQuorbin::addstate(plat::Fnv64& h) const {
+    h.addint(static_cast<uint8_t>(tobjkind::quorbin));
+    addplace(h);
+    h.addint(countdown);
+}
+
+void tTrash::addstate(plat::Fnv64& h) const {
+    h.addint(static_cast<uint8_t>(tobjkind::trash));
+    addplace(h);
+    h.addint(countdown);
+    h.addint(step);
+    h.addint(pic);
+}
+
+void tPizza::addstate(plat::Fnv64& h) const {
+    h.addint(static_cast<uint8_t>(tobjkind::pizza));
+    addplace(h);
+    h.addint(countdown);
+}

@@ -10,6 +10,7 @@ class tVrell : public tobj {
 public:
     tVrell(int32_t nx, int32_t ny);
     void draw() override;
+    void addstate(plat::Fnv64& h) const override;
 };
 
 // Stands still; harmful, never squashable. Box: half its picture's width, its full height.
@@ -17,6 +18,7 @@ class tFan : public tobj {
 public:
     tFan(int32_t nx, int32_t ny);
     void draw() override;
+    void addstate(plat::Fnv64& h) const override;
 };
 
 // Squashed by landing on it: sinks 60 px over 20 frames and lies there.
@@ -25,6 +27,7 @@ public:
     tQuorbin(int32_t nx, int32_t ny);
     void calc() override;
     void draw() override;
+    void addstate(plat::Fnv64& h) const override;
     void kill();
 
     int32_t countdown = 0;
@@ -36,6 +39,7 @@ public:
     tTrash(int32_t nx, int32_t ny);
     void calc() override;
     void draw() override;
+    void addstate(plat::Fnv64& h) const override;
     void kill();
 
     int32_t countdown = 0;
@@ -49,6 +53,7 @@ public:
     tPizza(int32_t nx, int32_t ny);
     void calc() override;
     void draw() override;
+    void addstate(plat::Fnv64& h) const override;
     void kill();
 
     int32_t countdown = 0;

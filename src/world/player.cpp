@@ -156,3 +156,13 @@ void tPlayer::draw() {
                                : progresswidth;
     drawspritepart(backbuffer, 470, 10, progressbar, plat::Rect{0, 0, width, progressbar.height}, false, 0);
 }
+
+void tPlayer::addstate(plat::Fnv64& h) const {
+    h.addint(static_cast<uint8_t>(tobjkind::rider));
+    addplace(h);
+    for (const int32_t v : {speed, screenx, pose, altitude, velocity, jumpstrength, groundy, bonus, invulnerable, health,
+                            maxhealth, barwidth})
+        h.addint(v);
+    h.addint(jumping);
+    h.addint(move == &tPlayer::jump);
+}

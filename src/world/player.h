@@ -16,6 +16,7 @@ public:
     void jump();
     void checkhits();
     void hitobject(tobj& o);
+    void addstate(plat::Fnv64& h) const override;
 
     tPlayerImage images;
     int32_t speed = 0;

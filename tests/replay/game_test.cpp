@@ -1,7 +1,10 @@
 // Recorded runs of the whole game on the harness: a run through the three levels plays back with the
-// same pictures frame for frame; input changed in the file is caught at the next hash; live input
-// does not reach playback but Esc stops it; a run recorded with a pad plays back without one.
+// same pictures frame for frame; with other pictures it plays in step on the game's state alone;
+// input changed in the file is caught at the next hash whatever the pictures; a playback in wrong
+// colours is out of step, up to its last frame; live input does not reach playback but Esc stops it;
+// a run recorded with a pad plays back without one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -17,10 +20,12 @@
 
 #include "autopilot.h"
 #include "autorun.h"
+#include "display/palette.h"
 #include "gameassets.h"
 #include "harness.h"
 #include "platform/core/random.h"
 #include "platform/input/gamepad.h"
+#include "platform/video/sdlwindow.h"
 #include "platform/video/videotesting.h"
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
@@ -42,9 +47,27 @@ std::vector<uint8_t> readfile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-void standin(Harness& h) {
-    h.writemain(harness::mainmembers());
+void standin(Harness& h, const std::vector<writers::member>& main = harness::mainmembers()) {
+    h.writemain(main);
     h.writeextras(harness::extrasmembers());
+}
+
+// The stand-in main archive as another build might draw it: the same pictures at the same sizes, but
+// the palette every riding and choice screen is shown in (the sixth trash picture's) and the first
+// level's scenery in other colours.
+std::vector<writers::member> otherart() {
+    std::vector<writers::member> members = harness::mainmembers();
+    for (writers::member& m : members) {
+        if (m.name != "trash6.pcx" && m.name != "wall.pcx")
+            continue;
+        harness::testpicture p = harness::picture(m.name);
+        if (m.name == "trash6.pcx")
+            p.seed = static_cast<uint8_t>(p.seed + 100);
+        else
+            p.colour = static_cast<uint8_t>(p.colour + 100);
+        m.data = harness::pcxof(p);
+    }
+    return members;
 }
 
 // Starts recording into the harness's folder with a fixed seed, which the harness leaves alone.
@@ -64,8 +87,9 @@ std::vector<uint8_t> recorded(Harness& h) {
 
 // Starts playing `file` back in a fresh program; the generator is scrambled first, so only the
 // recording's own seed can bring the same spawns back.
-void startplayback(Harness& h, const std::vector<uint8_t>& file) {
-    standin(h);
+void startplayback(Harness& h, const std::vector<uint8_t>& file,
+                   const std::vector<writers::member>& main = harness::mainmembers()) {
+    standin(h, main);
     h.writefile("run.dvr", file);
     ASSERT_TRUE(replay::startplayback(h.dir() + "/run.dvr", false));
     plat::randseed(987654321);
@@ -79,8 +103,8 @@ std::vector<uint64_t> hashesof(const replay::trecording& rec) {
     std::vector<uint64_t> hashes;
     const std::vector<replay::tstep> steps = rec.allframes();
     for (size_t i = 0; i + 1 < steps.size(); ++i)
-        if (steps[i].hash)
-            hashes.push_back(*steps[i].hash);
+        if (steps[i].checks)
+            hashes.push_back(steps[i].checks->picture);
     return hashes;
 }
 
@@ -213,17 +237,30 @@ shortrun makeshortrun() {
     return r;
 }
 
+// Stderr's lines, each with its newline.
+std::vector<std::string> linesof(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    return lines;
+}
+
 struct playresult {
     int32_t frames = 0;
     int code = 0;
     std::string errors;
 };
 
-playresult playback(const std::vector<uint8_t>& file, const std::function<void(Harness&, int32_t)>& live = nullptr) {
+playresult playback(const std::vector<uint8_t>& file, const std::function<void(Harness&, int32_t)>& live = nullptr,
+                    const std::vector<writers::member>& main = harness::mainmembers()) {
     playresult p;
     Harness h;
     testing::internal::CaptureStderr();
-    startplayback(h, file);
+    startplayback(h, file, main);
     tdriver d(h);
     for (int32_t i = 0; i < 5000 && !h.ended(); ++i) {
         if (live)
@@ -236,7 +273,7 @@ playresult playback(const std::vector<uint8_t>& file, const std::function<void(H
     return p;
 }
 
-TEST_F(ReplayGame, InputChangedInTheFileIsCaughtAtTheNextHash) {
+TEST_F(ReplayGame, InputChangedInTheFileIsCaughtAtTheNextHashWhateverThePictures) {
     const shortrun run = makeshortrun();
     const replay::trecording rec = replay::trecording::parse(run.file, dorvelversion);
     const std::vector<replay::tstep> steps = rec.allframes();
@@ -263,8 +300,18 @@ TEST_F(ReplayGame, InputChangedInTheFileIsCaughtAtTheNextHash) {
         {"a riding key", levelrun, [](const replay::tframeinput& in) { return !in.keys[VK_LEFT]; },
          [](replay::tframeinput& in) { in.keys[VK_LEFT] = true; }},
     };
-    for (const row& r : rows) {
+    // Played with the archives it was made with, and with archives drawn otherwise: the game's state
+    // tells in both, where the pictures are compared and where they are not.
+    const std::string othernote = "/run.dvr: made with other game data: the game's course is checked, its pictures are not\n";
+    const std::vector<writers::member> same = harness::mainmembers(), other = otherart();
+    std::vector<std::pair<const std::vector<writers::member>*, const row*>> cases;
+    for (const auto* art : {&same, &other})
+        for (const row& r : rows)
+            cases.emplace_back(art, &r);
+    for (const auto& [art, rowof] : cases) {
+        const row& r = *rowof;
         SCOPED_TRACE(r.what);
+        SCOPED_TRACE(art == &same ? "the same pictures" : "other pictures");
         // K: 10 frames before a hash, on this screen from 40 frames before it to the hash.
         size_t k = 0;
         for (size_t f = replay::hashinterval - changefor + 1; f + changefor <= steps.size(); f += replay::hashinterval) {
@@ -280,17 +327,103 @@ TEST_F(ReplayGame, InputChangedInTheFileIsCaughtAtTheNextHash) {
         std::vector<replay::tstep> changed = steps;
         for (size_t g = k; g < k + changefor; ++g)
             r.change(changed[g - 1].input);
-        const playresult p = playback(replay::encode(rec.header(), changed, rec.lasthash()));
+        const playresult p = playback(replay::encode(rec.header(), changed, rec.last()), nullptr, *art);
         const size_t caught = k + changefor - 1;
         ASSERT_EQ(caught % replay::hashinterval, 0u);
         EXPECT_EQ(p.code, 3);
         EXPECT_EQ(p.frames, static_cast<int32_t>(caught));
-        // One line, naming the file and the frame.
+        // One line, naming the file and the frame, after the note that only the state is checked.
         const std::string line = "/run.dvr: out of step at frame " + std::to_string(caught) +
-                                 ": the picture differs from the recording\n";
+                                 ": the game's state differs from the recording\n";
+        const std::vector<std::string> lines = linesof(p.errors);
+        ASSERT_EQ(lines.size(), art == &same ? 1u : 2u) << p.errors;
+        if (art == &other) {
+            EXPECT_TRUE(lines.front().ends_with(othernote)) << p.errors;
+        }
+        EXPECT_EQ(lines.back().rfind("dorvel: ", 0), 0u) << p.errors;
+        EXPECT_TRUE(lines.back().ends_with(line)) << p.errors;
+    }
+}
+
+// Another build draws the pictures with its own Cairo and fonts, so its archives differ: the run plays
+// in step on the game's state, and the pictures, which do differ, are not compared.
+TEST_F(ReplayGame, ARunPlaysInStepWithArchivesDrawnOtherwise) {
+    const shortrun run = makeshortrun();
+    const replay::trecording rec = replay::trecording::parse(run.file, dorvelversion);
+    Harness h;
+    testing::internal::CaptureStderr();
+    startplayback(h, run.file, otherart());
+    const autorun::tplayed played = autorun::playtoend(h, static_cast<int32_t>(rec.frames()) + 100);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(replay::exitcode(), 0) << errors;
+    EXPECT_EQ(played.frames, static_cast<int32_t>(rec.frames()));
+    EXPECT_TRUE(played.screens == run.screens);
+    EXPECT_EQ(errors, "dorvel: " + h.dir() + "/run.dvr: made with other game data: the game's course is checked, its "
+                                             "pictures are not\n");
+    // The pictures on the rider choice and in the level differ from the recorded ones: compared, they
+    // would have stopped the run.
+    const std::vector<uint64_t> recorded = hashesof(rec);
+    ASSERT_EQ(played.hashes.size(), recorded.size());
+    int32_t differing = 0;
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        const tstateproc screen = run.screens[(i + 1) * replay::hashinterval - 1];
+        if (screen == choice || screen == levelrun) {
+            EXPECT_NE(played.hashes[i], recorded[i]) << "frame " << (i + 1) * replay::hashinterval;
+            ++differing;
+        }
+    }
+    EXPECT_GE(differing, 5);
+}
+
+// The picture check sees colours, not only which palette entries are drawn: a playback in wrong
+// colours is out of step with the same archives, at the next hash, or at the last frame when it goes
+// wrong after the last hash. The game's state is the same throughout.
+TEST_F(ReplayGame, APlaybackInWrongColoursIsOutOfStepUpToItsLastFrame) {
+    const shortrun run = makeshortrun();
+    const auto frames = static_cast<int32_t>(run.screens.size());
+    const auto interval = static_cast<int32_t>(replay::hashinterval);
+    // A hashed frame on the rider choice, 20 frames into it: nothing there sets the palette again.
+    int32_t hashed = 0;
+    for (int32_t f = interval; f <= frames && hashed == 0; f += interval) {
+        bool choosing = f > 20;
+        for (int32_t g = f - 20; g <= f && choosing; ++g)
+            choosing = run.screens[g - 1] == choice;
+        if (choosing)
+            hashed = f;
+    }
+    ASSERT_NE(hashed, 0);
+    // The last two frames (on the quit screen) come after the last hash.
+    ASSERT_LT(frames / interval * interval, frames - 1);
+    struct row {
+        const char* what;
+        int32_t from;  // the frames after this one are shown in wrong colours
+        int32_t caught;
+        std::string reason;
+    };
+    const std::vector<row> rows = {
+        {"ten frames before a hash", hashed - 10, hashed, "the picture differs from the recording"},
+        {"the last frame", frames - 1, frames, "the last picture differs from the recording"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bool swapped = false;
+        const playresult p = playback(run.file, [&](Harness&, int32_t f) {
+            if (f != r.from || swapped)
+                return;
+            // Red and blue swapped: the same entries drawn, in other colours.
+            tpalette wrong = shownpalette;
+            for (plat::PaletteEntry& e : wrong)
+                std::swap(e.red, e.blue);
+            setpalette(wrong);
+            swapped = true;
+        });
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(p.code, 3);
+        EXPECT_EQ(p.frames, r.caught);
         EXPECT_EQ(p.errors.rfind("dorvel: ", 0), 0u) << p.errors;
-        EXPECT_EQ(p.errors.find('\n'), p.errors.size() - 1) << p.errors;
-        EXPECT_NE(p.errors.find(line), std::string::npos) << p.errors;
+        EXPECT_TRUE(p.errors.ends_with("/run.dvr: out of step at frame " + std::to_string(r.caught) + ": " + r.reason + "\n"))
+            << p.errors;
+        EXPECT_EQ(linesof(p.errors).size(), 1u) << p.errors;
     }
 }
 
@@ -317,26 +450,39 @@ TEST_F(ReplayGame, LiveInputDoesNotReachPlaybackButEscStopsIt) {
     EXPECT_EQ(busy.frames, frames);
     EXPECT_EQ(busy.errors, "");
 
-    // Alt+Enter switches the display while a run plays, but the player's settings file stays as it is.
+    // Alt+Enter switches the display while a run plays, but the player's settings file is not written,
+    // not even with the words it held: one switch, so that no second one can put them back, and the
+    // file is the very one it was.
     const std::filesystem::path ini = std::filesystem::temp_directory_path() /
                                       ("dorvel-playback-" + std::to_string(getpid()) + ".ini");
     std::ofstream(ini) << "# mine\ndisplay = fullscreen\n";
+    struct stat before {};
+    ASSERT_EQ(stat(ini.c_str(), &before), 0);
     std::FILE* quiet = std::tmpfile();
     tsettingsstore store(ini.string(), quiet);
     remembersettingsin(&store);
-    const playresult switched = playback(run.file, [](Harness& h, int32_t f) {
-        if (f == 50 || f == 120) {
+    std::vector<bool> fullscreen;  // before Alt+Enter, and ten frames after it
+    const playresult switched = playback(run.file, [&fullscreen](Harness& h, int32_t f) {
+        if (f == 50 && fullscreen.empty()) {
+            fullscreen.push_back(h.window().Handle()->fullscreen);
             h.sdlkey(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
             h.sdlkey(false, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
         }
+        if (f == 60 && fullscreen.size() == 1)
+            fullscreen.push_back(h.window().Handle()->fullscreen);
     });
     remembersettingsin(nullptr);
     std::fclose(quiet);
     EXPECT_EQ(switched.code, 0) << switched.errors;
     EXPECT_EQ(switched.frames, frames);
+    ASSERT_EQ(fullscreen.size(), 2u);
+    EXPECT_NE(fullscreen[0], fullscreen[1]);  // the display did switch
     std::ifstream back(ini);
     const std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "# mine\ndisplay = fullscreen\n");
+    struct stat after {};
+    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // a save replaces the file with a new one
     std::filesystem::remove(ini);
 
     // Esc at frame 100 ends the program there, without an error.

@@ -1,6 +1,8 @@
 // Recorded runs through the game's own command line: a recording is written beside an earlier one
-// without touching it until the end, then plays back and times itself; files that cannot be played
-// end the game with one line and exit code 2, a picture out of step with exit code 3.
+// without touching it until the end, then plays back and times itself; files that cannot be played or
+// were made by another version end the game with one line and exit code 2, a run out of step with
+// exit code 3. The shipped run plays in step on archives whose every picture has other colours, as
+// another build's may, and is still caught out of step when its input is changed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include "archive/stuff.h"
 #include "child.h"
 #include "gameassets.h"
 #include "shell/options.h"
@@ -98,13 +102,20 @@ TEST_F(ReplayProcess, ARecordingReplacesTheEarlierOneOnlyAtTheEndThenPlaysBackAn
     EXPECT_EQ(played.code, 0) << played.err;
     EXPECT_EQ(played.out.find("timedemo"), std::string::npos);
 
-    // The same run with its first picture hash changed.
+    // The same run with its first picture hash changed, and with its first state hash changed.
     std::vector<replay::tstep> steps = rec.allframes();
-    *steps[59].hash ^= 1;
-    write("badhash.dvr", replay::encode(rec.header(), steps, rec.lasthash()));
+    steps[59].checks->picture ^= 1;
+    write("badpicture.dvr", replay::encode(rec.header(), steps, rec.last()));
+    steps = rec.allframes();
+    steps[59].checks->state ^= 1;
+    write("badstate.dvr", replay::encode(rec.header(), steps, rec.last()));
     const std::vector<uint8_t> good = bytesof(dir / "run.dvr");
     write("half.dvr", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
-    write("old.dvr", replay::encode(replay::theader{replay::formatversion, "0.9", 1}, steps, 0));
+    write("old.dvr", replay::encode(replay::theader{replay::formatversion, "0.9", 1, rec.header().datadigest}, steps, {}));
+    // The same game version's file marked as the earlier format.
+    std::vector<uint8_t> format1 = good;
+    format1[8] = 1;
+    write("format1.dvr", format1);
     const std::string text = "just some text\n";
     write("text.dvr", std::vector<uint8_t>(text.begin(), text.end()));
 
@@ -116,10 +127,16 @@ TEST_F(ReplayProcess, ARecordingReplacesTheEarlierOneOnlyAtTheEndThenPlaysBackAn
     const std::vector<row> rows = {
         {{"--play=text.dvr"}, 2, "dorvel: text.dvr: not a Dorvel recording\n"},
         {{"--timedemo=half.dvr"}, 2, "dorvel: half.dvr: truncated\n"},
-        {{"--play=old.dvr"}, 2, "dorvel: old.dvr: a recording of Dorvel 0.9; this is Dorvel " + std::string(dorvelversion) + "\n"},
+        {{"--play=old.dvr"}, 2,
+         "dorvel: old.dvr: made by Dorvel 0.9, which this Dorvel " + std::string(dorvelversion) + " cannot check\n"},
+        {{"--timedemo=format1.dvr"}, 2,
+         "dorvel: format1.dvr: made by an earlier version of Dorvel (recording format 1), which this Dorvel " +
+             std::string(dorvelversion) + " cannot check\n"},
         {{"--play=missing.dvr"}, 2, "dorvel: missing.dvr: no such file\n"},
         {{"--record=nowhere/run.dvr"}, 2, "dorvel: nowhere/run.dvr.part: cannot record: No such file or directory\n"},
-        {{"--play=badhash.dvr"}, 3, "dorvel: badhash.dvr: out of step at frame 60: the picture differs from the recording\n"},
+        {{"--play=badpicture.dvr"}, 3, "dorvel: badpicture.dvr: out of step at frame 60: the picture differs from the recording\n"},
+        {{"--play=badstate.dvr"}, 3,
+         "dorvel: badstate.dvr: out of step at frame 60: the game's state differs from the recording\n"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.args.front());
@@ -170,5 +187,61 @@ TEST_F(ReplayProcess, ARecordingThatCannotTakeItsNameEndsWithExitCodeSixAndKeeps
     // The whole run, end record and all, is in the part file: it plays.
     EXPECT_NO_THROW(replay::trecording::parse(bytesof(dir / "taken.dvr.part"), dorvelversion));
 }
+
+#ifdef DORVEL_SHIPPED_RUN
+// Another build draws the archives with its own Cairo, pixman and fonts: every picture may differ in
+// its colours, no size does. Here every picture's palette is changed in a copy of this build's
+// archives.
+TEST_F(ReplayProcess, TheShippedRunPlaysInStepOnArchivesDrawnOtherwiseAndADesyncIsStillCaught) {
+    for (const char* name : {"Dorvel.stf", "Extras.stf"}) {
+        const fs::path from = fs::path(DORVEL_GAME_DIR) / name;
+        std::vector<uint8_t> bytes = bytesof(from);
+        const std::unique_ptr<tStuff> archive = tStuff::create(from.string());
+        ASSERT_TRUE(archive) << from;
+        int32_t pictures = 0;
+        for (const tStuff::entry& e : archive->directory) {
+            if (!tStuff::entryname(e).ends_with(".pcx"))
+                continue;
+            // A picture member ends with its 768-byte palette.
+            for (int32_t at = e.offset + e.size - 768; at < e.offset + e.size; ++at)
+                bytes[static_cast<size_t>(at)] ^= 0x2A;
+            ++pictures;
+        }
+        EXPECT_GE(pictures, 6) << name;
+        write(name, bytes);
+    }
+    const std::string note = ": made with other game data: the game's course is checked, its pictures are not\n";
+    write("threelevels.dvr", bytesof(DORVEL_SHIPPED_RUN));
+    const replay::trecording rec = replay::trecording::parse(bytesof(DORVEL_SHIPPED_RUN), dorvelversion);
+    const result played = run({"--timedemo=threelevels.dvr"}, 600);
+    EXPECT_EQ(played.code, 0) << played.err;
+    EXPECT_EQ(played.err, "dorvel: threelevels.dvr" + note);
+    EXPECT_NE(played.out.find("timedemo: " + std::to_string(rec.frames()) + " frames, "), std::string::npos) << played.out;
+
+    // Left held as well as Right for a second of riding, from the first frame after 2000 with Right
+    // held: the rider goes its own way.
+    std::vector<replay::tstep> steps = rec.allframes();
+    constexpr uint8_t vkleft = 37, vkright = 39;
+    size_t from = 2000;
+    while (from < steps.size() && !steps[from].input.keys[vkright])
+        ++from;
+    ASSERT_LT(from + replay::hashinterval, steps.size());
+    for (size_t f = from; f < from + replay::hashinterval; ++f)
+        steps[f].input.keys[vkleft] = true;
+    write("changed.dvr", replay::encode(rec.header(), steps, rec.last()));
+    const result changed = run({"--timedemo=changed.dvr"}, 600);
+    EXPECT_EQ(changed.code, 3) << changed.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(changed.err, m,
+                                 std::regex("dorvel: changed\\.dvr" + note + "dorvel: changed\\.dvr: out of step at frame (\\d+): "
+                                            "the game's state differs from the recording\n")))
+        << changed.err;
+    const size_t caught = std::stoul(m[1].str());
+    EXPECT_EQ(caught % replay::hashinterval, 0u);
+    EXPECT_GT(caught, from);
+    EXPECT_LE(caught, from + 2 * replay::hashinterval);
+    EXPECT_EQ(changed.out, "");
+}
+#endif
 
 } // namespace

@@ -229,13 +229,37 @@ MUTANTS = [
            r"^Archives/WorldGameTest\.EveryFrameShows.*StandIn", "an obstacle at every chance, always the same kind"),
     # ---- recorded runs and screenshots -------------------------------------------------------------
     mutant("replay-seed-ignored", "src/shell/replay.cpp",
-           "    case tmode::play: plat::randseed(play.rec->header().seed); break;",
-           "    case tmode::play: plat::randomize(); break;",
+           "        plat::randseed(play.rec->header().seed);",
+           "        plat::randomize();",
            r"^replay\.ReplayGame\.ARunThrough", "a recorded run plays back with other obstacles and goes out of step"),
     mutant("replay-hash-unchecked", "src/shell/replay.cpp",
-           "    if (play.step.hash && *play.step.hash != picturehash()) {",
-           "    if (false && play.step.hash && *play.step.hash != picturehash()) {",
+           "    if (play.step.checks && !instep(*play.step.checks, \"\"))",
+           "    if (false && play.step.checks && !instep(*play.step.checks, \"\"))",
            r"^replay\.(ReplayGame\.InputChanged|process\.)", "a run out of step plays on as if nothing were wrong"),
+    mutant("replay-palette-ignored", "src/shell/replay.cpp",
+           "    const std::vector<uint32_t>& frame = plat::lastframe();\n"
+           "    for (const uint32_t p : frame) {\n"
+           "        const uint8_t b[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16), 0};\n"
+           "        h.add(b, sizeof b);\n"
+           "    }\n"
+           "    for (const plat::PaletteEntry& e : shownpalette) {\n"
+           "        const uint8_t b[3] = {e.red, e.green, e.blue};\n"
+           "        h.add(b, sizeof b);\n"
+           "    }\n",
+           "    std::vector<uint8_t> pixels;\n"
+           "    plat::PaletteEntries entries{};\n"
+           "    int32_t w = 0, ht = 0;\n"
+           "    if (plat::screenframe(pixels, entries, w, ht))\n"
+           "        h.add(pixels.data(), pixels.size());\n",
+           r"^replay\.ReplayGame\.APlaybackInWrongColours", "a playback in wrong colours passes as in step"),
+    mutant("replay-last-frame-unchecked", "src/shell/replay.cpp",
+           "        if (!instep(play.rec->last(), \"last \"))",
+           "        if (false && !instep(play.rec->last(), \"last \"))",
+           r"^replay\.ReplayGame\.APlaybackInWrongColours", "a run that ends out of step reports success"),
+    mutant("replay-alt-enter-saves-settings", "src/shell/dorvelgame.cpp",
+           "            if (!replay::playing())\n                store->rememberfullscreen(fullscreen);",
+           "            store->rememberfullscreen(fullscreen);",
+           r"^replay\.ReplayGame\.LiveInput", "Alt+Enter while a recording plays rewrites the player's settings file"),
     mutant("replay-keys-live", "src/shell/replay.cpp",
            "bool playedpoll(uint8_t vk) { return play.step.input.keys[vk]; }",
            "bool playedpoll(uint8_t vk) { return plat::keyisdown(vk); }",

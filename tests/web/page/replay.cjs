@@ -1,5 +1,6 @@
-// The shipped recorded run, made by the native game, played in the page: playback compares the
-// picture's hash with the recording's every 60 frames and ends with exit code 3 at the first
+// The shipped recorded run, made by the native game, played in the page: playback compares the hashes
+// of the game's state and of the picture with the recording's every 60 frames (the picture's where the
+// page's archives are the ones the run was made with) and ends with exit code 3 at the first
 // difference, so exit code 0 means the page made the same game frame for frame.
 //   timedemo: ?timedemo= (unpaced); the page shows the time demo's line, counting the recording's frames.
 //   play:     ?play= (paced at 60 frames a second, about two and a half minutes).
@@ -16,10 +17,11 @@ if (!site || !['timedemo', 'play'].includes(mode)) {
 }
 const recording = 'threelevels.dvr';
 
-// The frame count in the recording's end record: 0xFF, u32 frames, u64 hash (docs/replays.md).
+// The frame count in the recording's end record: 0xFF, u32 frames, u64 state hash, u64 picture hash
+// (docs/replays.md).
 function recordedframes(file) {
   const bytes = fs.readFileSync(file);
-  const end = bytes.length - 13;
+  const end = bytes.length - 21;
   if (bytes[end] !== 0xff) throw new Error(`${file} does not end with an end record`);
   return bytes.readUInt32LE(end + 1);
 }
@@ -38,7 +40,7 @@ L.main(async (defer) => {
   // Generous: paced, the run is 8 700 frames at 60 a second; a busy machine may show fewer.
   const d = await L.waitstate(page, ['ended', 'error'], mode === 'play' ? 900 : 600);
   console.log(`${mode} of ${frames} frames ended after ${((Date.now() - t0) / 1000).toFixed(1)} s with ${JSON.stringify(d)}`);
-  L.check(`the ${mode} ends with exit code 0: every recorded picture hash matched`, d.state === 'ended' && d.exitcode === 0,
+  L.check(`the ${mode} ends with exit code 0: every recorded hash matched`, d.state === 'ended' && d.exitcode === 0,
     `state ${d.state}, exit code ${d.exitcode}, stderr ${JSON.stringify(d.stderr)}`);
   if (mode === 'timedemo') {
     const shown = await L.peek(page, () => {
