@@ -236,8 +236,8 @@ LoopPass Application::AnimationFrame(Form& mainform, uint64_t within) {
     // As many game frames as the game's clock owes by the next animation frame: at 30 animation
     // frames a second that is two, at 144 mostly none. The waiting loop keeps real time the same way,
     // by running the next frame at once when a present was too late for its slot. The catch-up is
-    // bounded: a stall of more than two slots starts the slot grid afresh (the game loses that time,
-    // as natively), and no animation frame runs more than `mostframes`.
+    // bounded: a stall of more than six slots starts the slot grid afresh (the game loses that time,
+    // as natively after two), and no animation frame runs more than `mostframes`.
     constexpr int mostframes = 8;
     LoopPass pass = LoopPass::queued;
     for (int n = 0; n < mostframes; ++n) {

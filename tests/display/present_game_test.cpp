@@ -249,6 +249,20 @@ TEST_F(BrowserRate, ARateThatChangesInPlayKeepsTheTime) {
     EXPECT_NEAR((framecount - before) * 1e6 / static_cast<double>(clock.t - start), 60.0, 0.5);
 }
 
+// A busy machine gives animation frames late: at 30 a second, every fifth one coming two periods late
+// (a 100 ms gap), the frames owed are made up in the next one.
+TEST_F(BrowserRate, LateAnimationFramesAreMadeUp) {
+    totitle();
+    const uint64_t start = clock.t;
+    const int before = framecount;
+    constexpr uint64_t period = 33'333;
+    for (int i = 1; i <= 300; ++i) {
+        clock.t += i % 5 == 0 ? 3 * period : period;
+        plat::application().AnimationFrame(*DorvelWindow, period / 2);
+    }
+    EXPECT_NEAR((framecount - before) * 1e6 / static_cast<double>(clock.t - start), 60.0, 0.3);
+}
+
 TEST_F(BrowserRate, AStallIsNotMadeUp) {
     totitle();
     run(60, 1);
