@@ -180,9 +180,10 @@ const visibletext = (page) => peek(page, () => document.body.innerText);
 // Put in the page before its scripts (page.evaluateOnNewDocument): animation frames come at
 // window.dorvelrate.hz a second instead of the display's, each callback given the time it runs; with
 // window.dorvelrate.cycle set, the rate steps through that list every `every` ms. `delivered` counts
-// the animation frames given.
+// the animation frames given; `stalled` sums the ms by which gaps between them exceeded 100 ms, the
+// longest a page's game makes up (a busy machine may stall the page for longer).
 function chosenrate() {
-  const rate = { hz: 60, cycle: null, every: 700, delivered: 0 };
+  const rate = { hz: 60, cycle: null, every: 700, delivered: 0, stalled: 0, last: 0 };
   window.dorvelrate = rate;
   let waiting = [];
   let id = 0;
@@ -194,6 +195,8 @@ function chosenrate() {
     const due = waiting;
     waiting = [];
     rate.delivered += 1;
+    if (rate.last) rate.stalled += Math.max(0, now - rate.last - 100);
+    rate.last = now;
     for (const w of due) w.cb(now);
     const hz = rate.cycle ? rate.cycle[Math.floor(now / rate.every) % rate.cycle.length] : rate.hz;
     next += 1000 / hz;
@@ -205,19 +208,22 @@ function chosenrate() {
 }
 
 // Game seconds a real second, over `seconds` at `hz` animation frames a second (a list: a rate that
-// changes every 700 ms), after a second to settle; with the animation frames really given a second.
+// changes every 700 ms), after a second to settle; with the animation frames really given a second,
+// and the share of the time the page stalled beyond what the game makes up.
 async function gamepace(page, hz, seconds) {
   await peek(page, (r) => {
     if (Array.isArray(r)) window.dorvelrate.cycle = r;
     else { window.dorvelrate.cycle = null; window.dorvelrate.hz = r; }
   }, hz);
   await sleep(1000);
-  const read = () => peek(page, () => ({ frames: window.dorvel.frames, t: performance.now(), n: window.dorvelrate.delivered }));
+  const read = () => peek(page, () => ({ frames: window.dorvel.frames, t: performance.now(), n: window.dorvelrate.delivered,
+    stalled: window.dorvelrate.stalled }));
   const a = await read();
   await sleep(seconds * 1000);
   const b = await read();
   const real = (b.t - a.t) / 1000;
-  return { hz, pace: (b.frames - a.frames) / 60 / real, delivered: (b.n - a.n) / real, frames: b.frames - a.frames, real };
+  return { hz, pace: (b.frames - a.frames) / 60 / real, delivered: (b.n - a.n) / real, frames: b.frames - a.frames, real,
+    stalled: (b.stalled - a.stalled) / 1000 / real };
 }
 
 // The game starts full screen unless its settings say otherwise, and a page takes full screen at the
