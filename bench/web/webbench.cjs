@@ -237,7 +237,8 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
     await measure('game time', async () => {
       for (const r of await pagepace(browser, server.base)) {
         const name = Array.isArray(r.hz) ? `rate changing every 700 ms among ${r.hz.join('/')}` : `${r.hz} animation frames a second`;
-        figure(`game seconds a real second, ${name} (${r.delivered.toFixed(1)} given a second)`, r.pace.toFixed(3),
+        figure(`game seconds a real second, ${name} (${r.delivered.toFixed(1)} given a second; the page stalled beyond ` +
+          `100 ms ${(100 * r.stalled).toFixed(1)} % of the time)`, r.pace.toFixed(3),
           `1.00 ± ${targets.pace}`, Math.abs(r.pace - 1) <= targets.pace);
       }
     });
