@@ -1,7 +1,9 @@
 # The site the browser build makes in <build>/site: our page (web/), the game as dorvel.js and
 # dorvel.wasm, and dorvel.data, the files emscripten preloads into its in-memory file system before
 # the game starts (its download drives the page's loading bar): the two archives, the pre-rendered
-# tunes as /music/<key>.ogg, and a recorded run for ?play= and ?timedemo=.
+# tunes as /music/<key>.ogg, and a recorded run for ?play= and ?timedemo=. The game is linked into
+# <build>/linked; cmake/sitepublish.cmake then lays out the site with the game's files, page.js and
+# page.css under names that carry a hash of their content.
 #
 # The archives and the tunes come from a native build of the same source (`cmake --build build
 # --target game webmusic`, configured with -DDORVEL_WEB_MUSIC=ON): drawing the pictures and
@@ -10,6 +12,7 @@ set(DORVEL_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
     "The native build folder whose archives (game/*.stf) and tunes (webmusic/music) the site packages")
 
 set(site ${CMAKE_BINARY_DIR}/site)
+set(linked ${CMAKE_BINARY_DIR}/linked)
 set(archives ${DORVEL_NATIVE_BUILD}/game/Dorvel.stf ${DORVEL_NATIVE_BUILD}/game/Extras.stf)
 set(tunes ${DORVEL_NATIVE_BUILD}/webmusic/music)
 foreach(f IN LISTS archives ITEMS ${tunes}.list)
@@ -19,7 +22,7 @@ foreach(f IN LISTS archives ITEMS ${tunes}.list)
   endif()
 endforeach()
 
-set_target_properties(dorvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
+set_target_properties(dorvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${linked})
 target_link_options(dorvel PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   # Our SDL2 only: emscripten's JavaScript SDL 1 would stand in, unnoticed, for any symbol ours lacked.
@@ -38,17 +41,13 @@ target_link_options(dorvel PRIVATE
 set_property(TARGET dorvel APPEND PROPERTY LINK_DEPENDS ${archives} ${tunes}.list
              ${CMAKE_SOURCE_DIR}/cmake/web-sdl2-jsfuncs.json)
 
-# The page and the recorded run, copied beside the game.
-set(pagefiles index.html page.js page.css)
-set(copied)
-foreach(f IN LISTS pagefiles)
-  add_custom_command(OUTPUT ${site}/${f}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${f} ${site}/${f}
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/${f})
-  list(APPEND copied ${site}/${f})
-endforeach()
-add_custom_command(OUTPUT ${site}/threelevels.dvr
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/bench/replay/threelevels.dvr ${site}/threelevels.dvr
-  DEPENDS ${CMAKE_SOURCE_DIR}/bench/replay/threelevels.dvr)
-add_custom_target(site ALL DEPENDS ${copied} ${site}/threelevels.dvr)
+# The site: the game, the page and the recorded run, laid out afresh whenever one of them changes.
+file(GLOB pagefiles CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+set(recording ${CMAKE_SOURCE_DIR}/bench/replay/threelevels.dvr)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
+  COMMAND ${CMAKE_COMMAND} -DLINKED=${linked} -DWEB=${CMAKE_SOURCE_DIR}/web -DSITE=${site} -DRECORDING=${recording}
+          -DSTAMP=${CMAKE_BINARY_DIR}/site.stamp -P ${CMAKE_SOURCE_DIR}/cmake/sitepublish.cmake
+  DEPENDS dorvel ${pagefiles} ${recording} ${CMAKE_SOURCE_DIR}/cmake/sitepublish.cmake
+  COMMENT "Laying out the site with content-hashed names")
+add_custom_target(site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
 add_dependencies(game dorvel site)

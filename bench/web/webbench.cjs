@@ -1,6 +1,7 @@
 // The web build's figures against their targets: the time demo in the page against the native one
-// (frames a second, CPU a frame), frames shown a second in paced play, the site's size as
-// transferred, and the time from navigation to the first picture. Prints the figures and the ratios;
+// (frames a second, CPU a frame), frames shown a second in paced play, game seconds a real second at
+// animation-frame rates from 30 to 144 a second, the site's size as transferred, and the time from
+// navigation to the first picture. Prints the figures and the ratios;
 // exits with 1 when a target is missed.
 // Usage: node webbench.cjs SITE-DIR NATIVE-BUILD
 'use strict';
@@ -22,7 +23,9 @@ const targets = {
   shownrate: 59,         // frames shown a second in paced play (60, less one for where a count's second falls)
   sitebytes: 6e6,        // the site gzipped (gzip -9), file by file
   firstpicture: 3,       // seconds from navigation to the first picture, served from this machine
+  pace: 0.02,            // game seconds a real second within this of 1 at every rate of animation frames
 };
+const rates = [30, 50, 60, 75, 120, 144, [30, 144, 50, 120, 60, 75]];
 const loads = 3;         // page loads timed for the first picture; the median is judged
 
 const timedemoline = /timedemo: (\d+) frames, ([\d.]+) s, ([\d.]+) frames a second, ([\d.]+) ms CPU a frame/;
@@ -148,6 +151,21 @@ async function pageplay(browser, base) {
     longest: long.slice(0, 3).map(([t, d]) => `${Math.round(d)} ms at ${((t - first) / 1000).toFixed(1)} s`) };
 }
 
+// Game seconds a real second at each rate of animation frames (the page's animation frames replaced by
+// ones at the chosen rate), on the title, which runs a game frame a slot.
+async function pagepace(browser, base) {
+  const { page } = await L.newpage(browser);
+  await page.evaluateOnNewDocument(L.chosenrate);
+  await page.goto(base, { waitUntil: 'load' });
+  await L.waitstate(page, ['running'], 120);
+  // Past the intro and the title's fade-in.
+  await L.sleep(15000);
+  const out = [];
+  for (const hz of rates) out.push(await L.gamepace(page, hz, 8));
+  await page.close();
+  return out;
+}
+
 async function firstpicture(base) {
   const times = [];
   for (let i = 0; i < loads; i++) {
@@ -215,6 +233,14 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
       console.log(`       ${play.long} main-thread tasks of 50 ms and more while counting; the longest ${play.longest.join(', ') || 'none'}`);
       figure('paced play, frames shown a second', play.shown.toFixed(1), `${targets.shownrate} and more`,
         play.shown >= targets.shownrate);
+    });
+    await measure('game time', async () => {
+      for (const r of await pagepace(browser, server.base)) {
+        const name = Array.isArray(r.hz) ? `rate changing every 700 ms among ${r.hz.join('/')}` : `${r.hz} animation frames a second`;
+        figure(`game seconds a real second, ${name} (${r.delivered.toFixed(1)} given a second; the page stalled beyond ` +
+          `100 ms ${(100 * r.stalled).toFixed(1)} % of the time)`, r.pace.toFixed(3),
+          `1.00 ± ${targets.pace}`, Math.abs(r.pace - 1) <= targets.pace);
+      }
     });
   } finally {
     await close();

@@ -6,7 +6,7 @@
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 SITE-DIR NATIVE-BUILD" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
-[ -f "$1/dorvel.js" ] || { echo "no site in $1 (dorvel.js missing)" >&2; exit 2; }
+compgen -G "$1/dorvel.*.js" >/dev/null || { echo "no site in $1 (its dorvel.<hash>.js missing)" >&2; exit 2; }
 [ -x "$2/dorvel" ] || { echo "no native game in $2 (dorvel missing)" >&2; exit 2; }
 modules=$("$here/../../scripts/webdeps.sh" --browser | tail -n 1)
 copy=$(mktemp -d /tmp/dorvel-web-site-XXXXXX)

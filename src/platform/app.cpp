@@ -159,6 +159,7 @@ void Application::Reset() {
     terminated_ = false;
     swallowenter_ = false;
     passes_ = 0;
+    gameframes_ = 0;
     focused = true;
     minimised = false;
     buttonsheld = 0;
@@ -182,13 +183,15 @@ BrowserLoop browserloopstate;
 void browserframe(void* arg) {
     BrowserLoop& loop = *static_cast<BrowserLoop*>(arg);
     const double now = emscripten_get_now();
+    // A gap longer than two slots is a stall, not the animation frames' rate.
     if (loop.last > 0)
-        loop.period += (std::clamp(now - loop.last, 1.0, 1000.0 / 60) - loop.period) / 8;
+        loop.period += (std::clamp(now - loop.last, 1.0, 1000.0 / 30) - loop.period) / 8;
     loop.last = now;
-    // A queued frame goes out at the animation frame nearest the time it is due.
+    // A frame is made and goes out at the animation frame nearest the time it is due.
     const auto within = static_cast<uint64_t>(loop.period * 1000 / 2);
     const LoopPass pass = application().AnimationFrame(*loop.form, within);
     addloopus(static_cast<uint64_t>((emscripten_get_now() - now) * 1000));
+    pageframes(application().gameframes());
     if (pass == LoopPass::ended) {
         emscripten_cancel_main_loop();
         std::function<void()> ended = std::move(loop.ended);
@@ -230,18 +233,31 @@ void Application::Run(Form& mainform, std::function<void()> ended) {
 }
 
 LoopPass Application::AnimationFrame(Form& mainform, uint64_t within) {
-    bool shown = false;
-    if (videodrain(within, &shown))
-        return LoopPass::queued;
-    const LoopPass pass = HandlePass(mainform, false);
+    // As many game frames as the game's clock owes by the next animation frame: at 30 animation
+    // frames a second that is two, at 144 mostly none. The waiting loop keeps real time the same way,
+    // by running the next frame at once when a present was too late for its slot. The catch-up is
+    // bounded: a stall of more than six slots starts the slot grid afresh (the game loses that time,
+    // as natively after two), and no animation frame runs more than `mostframes`.
+    constexpr int mostframes = 8;
+    LoopPass pass = LoopPass::queued;
+    for (int n = 0; n < mostframes; ++n) {
+        // Not owed: the game's clock is ahead (frames a fade queued are still going on screen, or the
+        // next frame's slot has not come), and the game waits as it would inside a present.
+        const FrameDue due = videoframedue(within);
+        if (due == FrameDue::notyet || (due == FrameDue::unpaced && n > 0))
+            break;
+        pass = HandlePass(mainform, false);
+        if (pass != LoopPass::idle)
+            break;
+        ++gameframes_;
+    }
     // Nothing ran (no screen, or the window inactive): a palette change still waiting goes out, as
     // before the waiting loop sleeps.
     if (pass == LoopPass::waited)
         videoidle();
-    // What the pass made that is due now goes out in this animation frame, unless one already did:
-    // the browser shows only the last picture of an animation frame.
-    if (!shown)
-        videodrain(within);
+    // Of what is due by the next animation frame, the newest goes out: the browser shows only the
+    // last picture of an animation frame.
+    videodrain(within);
     return pass;
 }
 
@@ -252,6 +268,13 @@ LoopPass Application::HandlePass(Form& mainform, bool mayblock) {
         dispatch(mainform, &e);
     if (terminated_)
         return LoopPass::ended;
+    // A browser leaves full screen by itself (Esc, or the player's own menu): the game follows, and
+    // the settings say so, as after Alt+Enter.
+    if (mainwindow != nullptr && fullscreenleft(mainwindow)) {
+        mainwindow->fullscreen = false;
+        if (OnDisplaySwitched)
+            OnDisplaySwitched(false);
+    }
     if (mainform.Active() && mainform.idlework() && OnIdle) {
         gamepadframe(mainform);
         bool done = false;
@@ -328,6 +351,9 @@ void Application::dispatch(Form& form, const void* event) {
         if (vk != 0)
             form.FormKeyDown(vk, shiftofmods(e.key.keysym.mod));
         char c = controlchar(e.key.keysym.sym);
+        // With SDL's text input off (a page turns it off) the typed characters come from the keys.
+        if (c == 0 && SDL_IsTextInputActive() == SDL_FALSE)
+            c = typedchar(e.key.keysym.sym, e.key.keysym.mod);
         if (c != 0)
             form.FormKeyPress(c);
         return;

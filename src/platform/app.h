@@ -51,7 +51,8 @@ private:
 enum class LoopPass {
     idle,     // every queued event was handled and the idle handler ran
     waited,   // nothing to do: the loop slept until an event came (or, not allowed to sleep, returned)
-    queued,   // the browser's loop: frames a screen made are still going on screen, and the game waits
+    queued,   // the browser's loop: the game's clock is ahead of the animation frame (frames a screen
+              // made are still going on screen, or the next frame's slot has not come): the game waits
     ended,    // the main form was closed or the application terminated
 };
 
@@ -72,9 +73,10 @@ public:
     // animation frames run the loop (with the browser loop on: see video.h): this returns at once,
     // and `ended` is called from the last of them.
     void Run(Form& mainform, std::function<void()> ended = nullptr);
-    // One animation frame of the browser's loop: of the frames that screens queued, the one due goes
-    // on screen; once none is left to come, one pass as HandlePass(mainform, false). `within`: the
-    // microseconds to the next animation frame.
+    // One animation frame of the browser's loop: as many passes as HandlePass(mainform, false) as the
+    // game's clock owes frames by the next animation frame, `within` microseconds away (none while
+    // it is ahead), then the newest frame due by then goes on screen. Returns the last pass's
+    // result, `queued` when none ran.
     LoopPass AnimationFrame(Form& mainform, uint64_t within);
     // One pass: handles every queued event, then calls the idle handler once if there is work,
     // otherwise sleeps until an event arrives (when mayblock) or returns `waited` at once.
@@ -87,12 +89,15 @@ public:
 
     // Number of loop passes so far (tests check that an idle loop sleeps).
     uint64_t passes() const { return passes_; }
+    // Game frames the browser's loop has run: its passes that ran the idle handler.
+    uint64_t gameframes() const { return gameframes_; }
 
 private:
     void dispatch(Form& form, const void* sdlevent);
     bool terminated_ = false;
     bool swallowenter_ = false;
     uint64_t passes_ = 0;
+    uint64_t gameframes_ = 0;
 };
 
 Application& application();

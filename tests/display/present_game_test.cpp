@@ -201,3 +201,75 @@ TEST_F(PresentGame, TheBrowsersLoopShowsWhatTheWaitingLoopShows) {
         }
     }
 }
+
+// The browser's loop keeps the game's time whatever the rate of the animation frames: at the title,
+// which makes a frame a slot, the game runs 60 frames a second of the clock at 30 to 144 animation
+// frames a second and at a rate that changes, never more; after a stall it takes up the pace again
+// without racing through the time it missed.
+class BrowserRate : public PresentGame {
+protected:
+    // Animation frames at `hz` for `seconds`, the next one `within` half a period away (as the page
+    // computes it, from a period of at most 1/30 s): the game frames run per second of the clock.
+    double run(double hz, double seconds) {
+        const uint64_t start = clock.t;
+        const int before = framecount;
+        const auto within = static_cast<uint64_t>(std::min(1e6 / hz, 1e6 / 30) / 2);
+        const int n = static_cast<int>(seconds * hz);
+        for (int i = 1; i <= n; ++i) {
+            clock.t = start + static_cast<uint64_t>(i * 1e6 / hz);
+            plat::application().AnimationFrame(*DorvelWindow, within);
+        }
+        return (framecount - before) * 1e6 / static_cast<double>(clock.t - start);
+    }
+    // To the title, and on until the frames its fade-in queued have gone on screen.
+    void totitle() {
+        h.browserloop([this] { clock.t += second / 60; }, second / 120);
+        h.start();
+        ASSERT_TRUE(h.until([] { return state == title; }, 200));
+        run(60, 3);
+    }
+};
+
+TEST_F(BrowserRate, TheGameRunsSixtyFramesASecondAtAnyRate) {
+    totitle();
+    for (const double hz : {30.0, 50.0, 60.0, 75.0, 120.0, 144.0, 40.0, 59.94}) {
+        SCOPED_TRACE(hz);
+        EXPECT_NEAR(run(hz, 10), 60.0, 0.2);
+        ASSERT_EQ(state, title);
+    }
+    EXPECT_EQ(clock.waits, 0);
+}
+
+TEST_F(BrowserRate, ARateThatChangesInPlayKeepsTheTime) {
+    totitle();
+    const uint64_t start = clock.t;
+    const int before = framecount;
+    for (const double hz : {60.0, 30.0, 144.0, 50.0, 120.0, 75.0, 30.0, 60.0})
+        run(hz, 1.5);
+    EXPECT_NEAR((framecount - before) * 1e6 / static_cast<double>(clock.t - start), 60.0, 0.5);
+}
+
+// A busy machine gives animation frames late: at 30 a second, every fifth one coming two periods late
+// (a 100 ms gap), the frames owed are made up in the next one.
+TEST_F(BrowserRate, LateAnimationFramesAreMadeUp) {
+    totitle();
+    const uint64_t start = clock.t;
+    const int before = framecount;
+    constexpr uint64_t period = 33'333;
+    for (int i = 1; i <= 300; ++i) {
+        clock.t += i % 5 == 0 ? 3 * period : period;
+        plat::application().AnimationFrame(*DorvelWindow, period / 2);
+    }
+    EXPECT_NEAR((framecount - before) * 1e6 / static_cast<double>(clock.t - start), 60.0, 0.3);
+}
+
+TEST_F(BrowserRate, AStallIsNotMadeUp) {
+    totitle();
+    run(60, 1);
+    const int before = framecount;
+    clock.t += 3 * second;  // the tab was hidden, or the machine stopped
+    plat::application().AnimationFrame(*DorvelWindow, second / 120);
+    EXPECT_LE(framecount - before, 3) << "the missed time is not raced through";
+    EXPECT_GE(framecount - before, 1);
+    EXPECT_NEAR(run(60, 5), 60.0, 0.3) << "and the pace is taken up again";
+}

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,43 @@ TEST_F(ReplayGame, TheBrowsersLoopPlaysTheRunFrameForFrame) {
     // Start-up, the intro, the title, the rider choice and each level's title flashes faded in their
     // own time: the animation frames outnumber the game's frames by those fades' slots.
     EXPECT_GT(h.animationframes(), played.frames + 3 * 8 * 40);
+}
+
+// At other rates of animation frames the browser's loop runs two game frames in one (30 a second) or
+// none in most (144): the run still plays in step to its end, playback's own check of every recorded
+// picture passing, and takes the same time on the clock as at 60 animation frames a second.
+TEST_F(ReplayGame, TheBrowsersLoopPlaysTheRunInStepAndInTimeAtOtherRates) {
+    const std::vector<uint8_t>& file = threelevelrun().file;
+    const replay::trecording rec = replay::trecording::parse(file, dorvelversion);
+    std::vector<double> seconds;
+    for (const uint64_t period : {16'667u, 33'333u, 6'944u}) {
+        SCOPED_TRACE(period);
+        class tanimationclock final : public plat::PresentClock {
+        public:
+            uint64_t t = 1'000'000;
+            uint64_t now() override { return t; }
+            void waituntil(uint64_t until) override { t = std::max(t, until); }
+        } clock;
+        plat::setpresentclock(&clock);
+        plat::setpacing(true);
+        {
+            Harness h;
+            h.browserloop([&clock, period] { clock.t += period; }, period / 2);
+            startplayback(h, file);
+            for (int32_t i = 0; i < 3 * static_cast<int32_t>(rec.frames()) && !h.ended(); ++i)
+                h.pass();
+            EXPECT_TRUE(h.ended());
+            EXPECT_EQ(replay::exitcode(), 0);
+            seconds.push_back(static_cast<double>(h.animationframes()) * static_cast<double>(period) / 1e6);
+        }
+        plat::setpacing(false);
+        plat::setpresentclock(nullptr);
+    }
+    ASSERT_EQ(seconds.size(), 3u);
+    // The game's frames alone are this long; the fades between screens take their own time on top.
+    EXPECT_GT(seconds[0], static_cast<double>(rec.frames()) / 60);
+    EXPECT_NEAR(seconds[1], seconds[0], 0.005 * seconds[0]);
+    EXPECT_NEAR(seconds[2], seconds[0], 0.005 * seconds[0]);
 }
 
 // A short run: the pointer wanders over the rider choice, a few letters are typed, rider 1 rides 400

@@ -148,6 +148,52 @@ TEST_F(AppTest, TypedTextKeepsCaseAndBecomesEightBitCharacters) {
     EXPECT_EQ(form->log, (std::vector<std::string>{"press 97", "press 66", "press 233", "press 63", "idle"}));
 }
 
+// A page turns SDL's text input off (it would leave each key's default action to the browser): the
+// characters the game reads then come from the keys, as a US keyboard types them.
+TEST_F(AppTest, WithTextInputOffTheKeysTypeTheirCharacters) {
+    SDL_StopTextInput();
+    struct Case {
+        SDL_Keycode sym;
+        SDL_Scancode sc;
+        Uint16 mod;
+        int typed;  // 0: nothing typed
+    };
+    const Case cases[] = {
+        {SDLK_p, SDL_SCANCODE_P, 0, 'p'},
+        {SDLK_p, SDL_SCANCODE_P, KMOD_LSHIFT, 'P'},
+        {SDLK_p, SDL_SCANCODE_P, KMOD_CAPS, 'P'},
+        {SDLK_p, SDL_SCANCODE_P, KMOD_CAPS | KMOD_RSHIFT, 'p'},
+        {SDLK_7, SDL_SCANCODE_7, 0, '7'},
+        {SDLK_7, SDL_SCANCODE_7, KMOD_LSHIFT, '&'},
+        {SDLK_SLASH, SDL_SCANCODE_SLASH, 0, '/'},
+        {SDLK_SLASH, SDL_SCANCODE_SLASH, KMOD_LSHIFT, '?'},
+        {SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, KMOD_LSHIFT, '"'},
+        {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, KMOD_LSHIFT, '|'},
+        {SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_LSHIFT, ' '},
+        {SDLK_l, SDL_SCANCODE_L, KMOD_LCTRL, 0},  // a shortcut types nothing
+        {SDLK_x, SDL_SCANCODE_X, KMOD_RALT, 0},
+        {SDLK_LEFT, SDL_SCANCODE_LEFT, 0, 0},
+        {SDLK_F5, SDL_SCANCODE_F5, 0, 0},
+        {SDLK_DELETE, SDL_SCANCODE_DELETE, 0, 0},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, 0, 13},  // its control character, once
+    };
+    for (const Case& c : cases) {
+        form->log.clear();
+        key(true, c.sym, c.sc, c.mod);
+        ASSERT_EQ(pass(), plat::LoopPass::idle);
+        std::vector<std::string> presses;
+        for (const std::string& line : form->log)
+            if (line.rfind("press ", 0) == 0)
+                presses.push_back(line);
+        const std::vector<std::string> expected =
+            c.typed == 0 ? std::vector<std::string>{} : std::vector<std::string>{"press " + std::to_string(c.typed)};
+        EXPECT_EQ(presses, expected) << SDL_GetKeyName(c.sym) << " with modifiers " << c.mod;
+        key(false, c.sym, c.sc, c.mod);
+        pass();
+    }
+    SDL_StartTextInput();
+}
+
 TEST_F(AppTest, AltEnterTogglesTheDisplayAndNeverReachesTheGame) {
     key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
     key(false, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);

@@ -26,6 +26,10 @@ void pagedownload(const std::string& name, const std::vector<uint8_t>& bytes);
 // asked for while one is under way are gathered into one more.
 void pagesaved();
 
+// The browser's loop has run `frames` game frames so far (window.dorvel.frames: how fast the game
+// runs against the clock).
+void pageframes(uint64_t frames);
+
 // The game has ended with `exitcode`: the page shows its end screen, with a button to start again
 // (a tab cannot close itself).
 void pageended(int exitcode);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string_view>
 #include <utility>
 
 #include "platform/input/gamepad.h"
@@ -128,6 +129,24 @@ char controlchar(int32_t sdlkeycode) {
     case SDLK_TAB: return 9;
     default: return 0;
     }
+}
+
+char typedchar(int32_t sdlkeycode, uint16_t sdlmod) {
+    if ((sdlmod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0 || sdlkeycode < ' ' || sdlkeycode > '~')
+        return 0;
+    const bool shift = (sdlmod & KMOD_SHIFT) != 0;
+    const char c = static_cast<char>(sdlkeycode);
+    if (c == ' ')
+        return c;
+    if (c >= 'a' && c <= 'z')
+        return shift != ((sdlmod & KMOD_CAPS) != 0) ? static_cast<char>(c - 'a' + 'A') : c;
+    if (!shift)
+        return c;
+    // The shifted row and punctuation of a US keyboard: SDL names each key by its unshifted character.
+    constexpr std::string_view plain = "1234567890-=[]\\;',./`";
+    constexpr std::string_view shifted = "!@#$%^&*()_+{}|:\"<>?~";
+    const size_t at = plain.find(c);
+    return at == std::string_view::npos ? 0 : shifted[at];
 }
 
 bool keyisdown(uint8_t vk) {

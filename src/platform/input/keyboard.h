@@ -34,6 +34,12 @@ uint16_t gamekey(int32_t sdlkeycode, int32_t sdlscancode, bool numlock = true);
 // character (Enter 13, Esc 27, Backspace 8, Tab 9); 0 for every other key.
 char controlchar(int32_t sdlkeycode);
 
+// The character a key types where the system gives no text of its own (a page turns SDL's text input
+// off: it would leave every key's default action to the browser): a letter, a capital with Shift or
+// Caps Lock, a digit, the space and the punctuation of a US keyboard, shifted or not; 0 for any other
+// key, and with Ctrl, Alt or the system key held. `sdlmod` is SDL's modifier state.
+char typedchar(int32_t sdlkeycode, uint16_t sdlmod);
+
 // True while the key with this virtual-key code is held down at the moment of the call: any physical
 // key that maps to the code, or a key held by a test.
 bool keyisdown(uint8_t vk);

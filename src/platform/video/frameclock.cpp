@@ -14,8 +14,11 @@ namespace plat::video {
 
 namespace {
 
-// A frame this far behind its slot starts a new grid: more than two whole frames.
+// A frame this far behind its slot starts a new grid: more than two whole frames. In the browser's
+// loop more than six (100 ms): its animation frames may come as seldom as 30 a second, and one of
+// them late on a busy machine; shorter gaps are made up by running the frames owed.
 constexpr uint64_t stallus = 2 * microseconds / framerate;
+constexpr uint64_t browserstallus = 6 * microseconds / framerate;
 
 class RealClock final : public PresentClock {
 public:
@@ -80,7 +83,9 @@ bool testclockset() { return testclock != nullptr; }
 
 uint64_t processcpuus() { return cpuus(); }
 
-bool FrameGrid::stalled(uint64_t now) const { return !started_ || now > slottime(last_ + 1) + stallus; }
+bool FrameGrid::stalled(uint64_t now) const {
+    return !started_ || now > slottime(last_ + 1) + (aheadon ? browserstallus : stallus);
+}
 
 void FrameGrid::restart(uint64_t now) {
     started_ = true;

@@ -27,7 +27,8 @@ PresentClock& baseclock();
 uint64_t processcpuus();
 
 // Slot j starts at anchor + j × 1/60 s, computed from j so that no drift builds up. A frame more than
-// two slots behind starts a new grid from now instead of racing through the missed slots.
+// two slots behind (six in the browser's loop) starts a new grid from now instead of racing through the
+// missed slots.
 class FrameGrid {
 public:
     // The next use starts a new grid.

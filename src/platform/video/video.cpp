@@ -80,6 +80,10 @@ bool videodrain(uint64_t within, bool* shown) {
     return more;
 }
 
+FrameDue videoframedue(uint64_t within) {
+    return current() ? current()->framedue(video::baseclock().now() + within) : FrameDue::unpaced;
+}
+
 void setfreerun(bool on) {
     knobs().freerun = on;
     if (current()) {

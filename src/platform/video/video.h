@@ -56,6 +56,14 @@ bool browserloop();
 // while queued frames are still to come: the game waits for them, as it would inside a present.
 // `shown`, when given, tells whether a frame went on screen.
 bool videodrain(uint64_t within, bool* shown = nullptr);
+// Whether the game owes a frame before the browser loop's next animation frame, `within` microseconds
+// from now. With a paced display open: `owed` while the game's clock, which runs ahead to the slot of
+// each frame queued and through a fade's waits, has not passed that time (the waiting loop would be
+// making the next frame), else `notyet`; the loop runs game frames while one is owed, so the game
+// keeps real time whatever the rate of the animation frames. `unpaced` with no paced display open
+// (before the game opens one, a time demo, the dummy driver): one pass an animation frame.
+enum class FrameDue { unpaced, notyet, owed };
+FrameDue videoframedue(uint64_t within);
 // Time demos: nothing is paced, not even in a real window, and presents do not wait for a vertical
 // blank; every frame goes out as soon as it is made.
 void setfreerun(bool on);

@@ -100,6 +100,15 @@ bool Video::drain(uint64_t by, bool& shown) {
     return !queue_.empty();
 }
 
+FrameDue Video::framedue(uint64_t by) {
+    if (!pacing() || !ahead())
+        return FrameDue::unpaced;
+    // The game's clock runs ahead to the slot of each frame it queues (and through a fade's waits):
+    // while it has not passed the next animation frame, the waiting loop would already be making
+    // the next frame.
+    return clock().now() <= by ? FrameDue::owed : FrameDue::notyet;
+}
+
 // A palette change that no frame followed in its slot goes out by itself.
 void Video::flushplain() {
     if (!plainpending_ || !pending())

@@ -58,6 +58,8 @@ public:
     // queued frames are still to come.
     bool drain(uint64_t by, bool& shown);
     bool queued() const { return !queue_.empty(); }
+    // The browser's loop: whether the game owes a frame by `by` (see videoframedue).
+    FrameDue framedue(uint64_t by);
     void force(std::optional<PresentPath> path);
     void restartgrid() { grid_.reset(); }
     void settlevsync();

@@ -141,6 +141,11 @@ Window* createwindow(const std::string& title, bool fullscreen, int32_t framew, 
     lastwindow = canvas;
     caption = title;
     fullscreenatinput = fullscreen && !windowedstart;
+    // With SDL's text input on, its key handler leaves each key's default action to the browser (Space
+    // scrolls, Enter presses a focused button, / and ' open Firefox's Quick Find) so that the
+    // browser's key press may follow with the text; off, it takes every key, and the characters the
+    // game reads come from the keys themselves (app.cpp).
+    SDL_StopTextInput();
     return new Window{canvas, false, true, false};
 #endif
     const bool windowed = windowedstart || !fullscreen;
@@ -224,6 +229,18 @@ void setfullscreen(Window* w, bool on, int32_t framew, int32_t frameh) {
     const int32_t k = windowedmultiple(SDL_GetWindowDisplayIndex(w->sdl), framew, frameh);
     SDL_SetWindowSize(w->sdl, framew * k, frameh * k);
     SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+bool fullscreenleft(Window* w) {
+#ifdef __EMSCRIPTEN__
+    // SDL keeps its full-screen flag while a request waits for the player's next input, and drops it
+    // when the page leaves full screen.
+    return w != nullptr && w->fullscreen &&
+           (SDL_GetWindowFlags(w->sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) == 0;
+#else
+    (void)w;
+    return false;
+#endif
 }
 
 void destroywindow(Window* w) {

@@ -26,6 +26,9 @@ void setwindowedstart(bool windowed);
 // True once, at that input; false everywhere else.
 bool takefullscreenatinput();
 void destroywindow(Window* w);
+// Whether the window is taken to be full screen but is no longer: a browser leaves full screen by
+// itself (Esc is the browser's there). Never natively, where only Alt+Enter switches.
+bool fullscreenleft(Window* w);
 
 // True when SDL runs on its dummy video driver (tests): no pacing, no waiting, nothing shown.
 bool headless();

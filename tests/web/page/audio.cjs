@@ -123,7 +123,8 @@ const recorderdo = (page, what) => L.peek(page, (w) => window.dorvelrecorder.por
 
 L.main(async (defer) => {
   const refs = L.references(site, native);
-  const server = await L.serve(site);
+  // The recorder is served beside the page: the page's policy lets worklets come from its own site only.
+  const server = await L.serve(site, { replace: { 'dorvel-recorder.js': recorder } });
   defer(server.close);
   const { browser, close } = await L.launch({ autoplay: 'document-user-activation-required',
     args: ['--disable-blink-features=AutoplayIgnoresWebAudio'] });
@@ -153,15 +154,14 @@ L.main(async (defer) => {
   L.check('after a click on the page the AudioContext runs', running, JSON.stringify(await audio()));
   if (!running) return;
 
-  await L.peek(page, async (source) => {
+  await L.peek(page, async () => {
     const ctx = window.Module.SDL2.audioContext;
-    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-    await ctx.audioWorklet.addModule(url);
+    await ctx.audioWorklet.addModule('dorvel-recorder.js');
     const node = new AudioWorkletNode(ctx, 'dorvel-recorder', { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2] });
     window.Module.SDL2.audio.scriptProcessorNode.connect(node);
     node.connect(ctx.destination);  // it outputs nothing; connected so that the graph pulls it
     window.dorvelrecorder = node;
-  }, recorder);
+  });
 
   // Undisturbed first: the music sounds, and the tune itself has no such silence.
   await L.sleep(3000);

@@ -90,10 +90,11 @@ L.main(async (defer) => {
 
   // ---- no Dorvel.stf: the data package loads, but dorvel.js names the archive Dorvel.stx in it.
   {
-    const js = fs.readFileSync(path.join(site, 'dorvel.js'), 'utf8');
+    const script = L.gamefile(site, 'js');
+    const js = fs.readFileSync(path.join(site, script), 'utf8');
     const renamed = js.replace('"filename":"/Dorvel.stf"', '"filename":"/Dorvel.stx"');
-    if (!L.check('the fixture: dorvel.js lists /Dorvel.stf', renamed !== js, 'not found in dorvel.js')) return;
-    const { page, problems } = await open(defer, { replace: { 'dorvel.js': renamed } });
+    if (!L.check('the fixture: the game\'s script lists /Dorvel.stf', renamed !== js, `not found in ${script}`)) return;
+    const { page, problems } = await open(defer, { replace: { [script]: renamed } });
     const d = await L.waitstate(page, ['ended', 'error'], 120).catch((e) => ({ state: e.message }));
     const box = await messagebox(page);
     L.check(`without Dorvel.stf the page shows the native game's message ${JSON.stringify(nat.missing[0])}`,
@@ -105,12 +106,12 @@ L.main(async (defer) => {
 
   // ---- the data package does not arrive.
   {
-    const { page } = await open(defer, { missing: ['dorvel.data'] });
+    const { page } = await open(defer, { missing: [L.gamefile(site, 'data')] });
     const d = await L.waitstate(page, ['running', 'ended', 'error'], 120).catch((e) => ({ state: e.message }));
     const box = await messagebox(page);
     console.log(`without dorvel.data: ${JSON.stringify(box)}`);
     L.check('without dorvel.data the page is in error and says that dorvel.data did not load',
-      d.state === 'error' && box !== null && /dorvel\.data/.test(box), `message box: ${JSON.stringify(box)}, ${JSON.stringify(d)}`);
+      d.state === 'error' && box !== null && /dorvel\.([0-9a-f]{16}\.)?data/.test(box), `message box: ${JSON.stringify(box)}, ${JSON.stringify(d)}`);
     const loading = await L.peek(page, () => document.getElementById('loading').getClientRects().length > 0);
     L.check('the loading bar is gone', !loading, 'still shown');
   }

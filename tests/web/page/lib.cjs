@@ -74,21 +74,29 @@ function serve(dir, { missing = [], replace = {} } = {}) {
   })));
 }
 
-// The files emscripten packed into dorvel.data, as dorvel.js lists them: name -> [start, end).
+// The site's name of one of the game's files ('js', 'wasm' or 'data'): dorvel.<hash>.<ext>, the hash
+// of its content.
+function gamefile(site, ext) {
+  const names = fs.readdirSync(site).filter((f) => new RegExp(`^dorvel\\.[0-9a-f]{16}\\.${ext}$`).test(f));
+  if (names.length !== 1) throw new Error(`${site} has ${names.length} files dorvel.<hash>.${ext}: ${names.join(', ')}`);
+  return names[0];
+}
+
+// The files emscripten packed into the game's data file, as its script lists them: name -> [start, end).
 function packagedfiles(site) {
-  const js = fs.readFileSync(path.join(site, 'dorvel.js'), 'utf8');
+  const js = fs.readFileSync(path.join(site, gamefile(site, 'js')), 'utf8');
   const files = {};
   for (const m of js.matchAll(/\{"filename":"([^"]+)","start":(\d+),"end":(\d+)/g)) files[m[1]] = [Number(m[2]), Number(m[3])];
-  if (Object.keys(files).length === 0) throw new Error(`no packaged files listed in ${site}/dorvel.js`);
+  if (Object.keys(files).length === 0) throw new Error(`no packaged files listed in ${site}/${gamefile(site, 'js')}`);
   return files;
 }
 // Writes the archives the site packs into `dir`: the pictures the page shows come from these.
 function extractarchives(site, dir) {
   const files = packagedfiles(site);
-  const data = fs.readFileSync(path.join(site, 'dorvel.data'));
+  const data = fs.readFileSync(path.join(site, gamefile(site, 'data')));
   fs.mkdirSync(dir, { recursive: true });
   for (const name of ['/Dorvel.stf', '/Extras.stf']) {
-    if (!files[name]) throw new Error(`${name} is not in the site's dorvel.data`);
+    if (!files[name]) throw new Error(`${name} is not in the site's data file`);
     fs.writeFileSync(path.join(dir, name.slice(1)), data.subarray(...files[name]));
   }
   return dir;
@@ -166,6 +174,70 @@ async function waitstate(page, states, seconds) {
 
 // The text a player sees on the page outside the canvas: hidden elements give none.
 const visibletext = (page) => peek(page, () => document.body.innerText);
+
+// ---- animation frames at a chosen rate -------------------------------------------------------------
+
+// Put in the page before its scripts (page.evaluateOnNewDocument): animation frames come at
+// window.dorvelrate.hz a second instead of the display's, each callback given the time it runs; with
+// window.dorvelrate.cycle set, the rate steps through that list every `every` ms. `delivered` counts
+// the animation frames given; `stalled` sums the ms by which gaps between them exceeded 100 ms, the
+// longest a page's game makes up (a busy machine may stall the page for longer).
+function chosenrate() {
+  const rate = { hz: 60, cycle: null, every: 700, delivered: 0, stalled: 0, last: 0 };
+  window.dorvelrate = rate;
+  let waiting = [];
+  let id = 0;
+  window.requestAnimationFrame = (cb) => { waiting.push({ cb, id: ++id }); return id; };
+  window.cancelAnimationFrame = (n) => { waiting = waiting.filter((w) => w.id !== n); };
+  let next = performance.now();
+  const tick = () => {
+    const now = performance.now();
+    const due = waiting;
+    waiting = [];
+    rate.delivered += 1;
+    if (rate.last) rate.stalled += Math.max(0, now - rate.last - 100);
+    rate.last = now;
+    for (const w of due) w.cb(now);
+    const hz = rate.cycle ? rate.cycle[Math.floor(now / rate.every) % rate.cycle.length] : rate.hz;
+    next += 1000 / hz;
+    // Behind by more than a few frames (a busy machine): no burst of frames to catch up.
+    if (next < performance.now() - 50) next = performance.now();
+    setTimeout(tick, Math.max(0, next - performance.now()));
+  };
+  setTimeout(tick, 0);
+}
+
+// Game seconds a real second, over `seconds` at `hz` animation frames a second (a list: a rate that
+// changes every 700 ms), after a second to settle; with the animation frames really given a second,
+// and the share of the time the page stalled beyond what the game makes up.
+async function gamepace(page, hz, seconds) {
+  await peek(page, (r) => {
+    if (Array.isArray(r)) window.dorvelrate.cycle = r;
+    else { window.dorvelrate.cycle = null; window.dorvelrate.hz = r; }
+  }, hz);
+  await sleep(1000);
+  const read = () => peek(page, () => ({ frames: window.dorvel.frames, t: performance.now(), n: window.dorvelrate.delivered,
+    stalled: window.dorvelrate.stalled }));
+  const a = await read();
+  await sleep(seconds * 1000);
+  const b = await read();
+  const real = (b.t - a.t) / 1000;
+  return { hz, pace: (b.frames - a.frames) / 60 / real, delivered: (b.n - a.n) / real, frames: b.frames - a.frames, real,
+    stalled: (b.stalled - a.stalled) / 1000 / real };
+}
+
+// The game starts full screen unless its settings say otherwise, and a page takes full screen at the
+// player's first key or click. For tests whose keys must not do that: the settings file in the page's
+// IndexedDB says display = window, and the page is loaded again with it.
+async function startwindowed(page) {
+  await peek(page, (file) => new Promise((resolve, reject) => {
+    const FS = window.Module.FS;
+    FS.mkdirTree(file.slice(0, file.lastIndexOf('/')));
+    FS.writeFile(file, 'display = window\n');
+    FS.syncfs(false, (err) => (err ? reject(err) : resolve()));
+  }), '/home/web_user/.config/dorvel/dorvel.ini');
+  await page.reload({ waitUntil: 'load' });
+}
 
 // ---- pictures -------------------------------------------------------------------------------------
 
@@ -388,7 +460,7 @@ async function openpage(site, native, defer) {
 const pointer = (x, y) => [x - 6, y - 6, x + 30, y + 40];
 
 module.exports = {
-  check, finish, main, sleep, serve, packagedfiles, extractarchives, tempdir, launch, newpage, peek, dorvel, waitfor, waitstate,
+  check, finish, main, sleep, serve, gamefile, packagedfiles, extractarchives, tempdir, launch, newpage, peek, dorvel, waitfor, waitstate,
   visibletext, decodepng, readppm, writeppm, references, shootcanvas, match, best, waitscreen, onpage, clickframe,
-  press, pointer, failures, openpage,
+  press, pointer, failures, openpage, chosenrate, gamepace, startwindowed,
 };

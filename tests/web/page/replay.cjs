@@ -44,7 +44,7 @@ L.main(async (defer) => {
     `state ${d.state}, exit code ${d.exitcode}, stderr ${JSON.stringify(d.stderr)}`);
   if (mode === 'timedemo') {
     const shown = await L.peek(page, () => {
-      const o = document.getElementById('output');
+      const o = document.getElementById('notes');
       return o.getClientRects().length ? o.innerText : '';
     });
     const line = /^timedemo: (\d+) frames, [\d.]+ s, [\d.]+ frames a second, [\d.]+ ms CPU a frame$/m.exec(shown);

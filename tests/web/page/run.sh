@@ -2,14 +2,15 @@
 # Runs one of the page's tests (a node script beside this one) in Debian's headless chromium, driven
 # by puppeteer-core from scripts/webdeps.sh's cache, on a copy of the site taken at the start (a
 # rebuild of the site during the run would mix two builds).
-# Usage: run.sh TEST SITE-DIR NATIVE-BUILD [ARGS...]   (TEST: title, input, settings, errors, audio, replay)
+# Usage: run.sh TEST SITE-DIR NATIVE-BUILD [ARGS...]   (TEST: title, input, settings, errors, audio, replay, pace,
+#        fault, storage, keys, notes)
 set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: $0 TEST SITE-DIR NATIVE-BUILD [ARGS...]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 test=$1 site=$2 native=$3
 shift 3
 [ -f "$here/$test.cjs" ] || { echo "no test $test in $here" >&2; exit 2; }
-[ -f "$site/dorvel.js" ] || { echo "no site in $site (dorvel.js missing): build the web game first" >&2; exit 1; }
+compgen -G "$site/dorvel.*.js" >/dev/null || { echo "no site in $site (its dorvel.<hash>.js missing): build the web game first" >&2; exit 1; }
 [ -x "$native/dorvel" ] && [ -x "$native/shell_xvfb_reference" ] \
   || { echo "no native game or shell_xvfb_reference in $native" >&2; exit 1; }
 modules=$("$here/../../../scripts/webdeps.sh" --browser | tail -n 1)

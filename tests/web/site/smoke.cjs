@@ -1,6 +1,8 @@
 // The web build's smoke test: serves the site with scripts/webserve.py (as ./run.sh --web does), opens
 // the page in Debian's headless chromium, waits for the game to run and for the canvas to show a
-// picture, and checks that nothing failed on the way (no console error, no missing file).
+// picture, and checks that nothing failed on the way (no console error, no missing file). The page
+// runs under its own Content-Security-Policy with no violation of it, and loads its scripts, style
+// sheet and the game's files under content-hashed names.
 // Usage: node smoke.cjs SITE-DIR [SCREENSHOT.png]
 'use strict';
 const { spawn } = require('child_process');
@@ -82,6 +84,10 @@ async function canvaspicture(page) {
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('response', (r) => { if (r.status() >= 400) errors.push(`${r.status()} for ${r.url()}`); });
+    await page.evaluateOnNewDocument(() => {
+      window.dorvelcsp = [];
+      document.addEventListener('securitypolicyviolation', (e) => window.dorvelcsp.push(`${e.violatedDirective} ${e.blockedURI}`));
+    });
     await page.goto(base, { waitUntil: 'load' });
 
     try {
@@ -110,6 +116,38 @@ async function canvaspicture(page) {
       const now = await page.evaluate(() => window.dorvel);
       check('the game is still running', now.state === 'running', `${now.state}: ${JSON.stringify(now.messages)}`);
       check('no message on the page', now.messages.length === 0, JSON.stringify(now.messages));
+
+      // The page's own policy, kept: no inline script or handler, nothing it forbids tried.
+      const csp = await page.evaluate(() => {
+        const meta = document.querySelector('meta[http-equiv="Content-Security-Policy"]');
+        const inline = [];
+        for (const e of document.querySelectorAll('*')) {
+          for (const a of e.attributes) if (/^on/i.test(a.name)) inline.push(`${e.tagName} ${a.name}`);
+          if (e.tagName === 'SCRIPT' && !e.src) inline.push('a script without src');
+        }
+        return { policy: meta ? meta.content : null, inline, violations: window.dorvelcsp.slice() };
+      });
+      check('the page carries a Content-Security-Policy that allows its own scripts and WebAssembly only',
+        csp.policy !== null && /script-src 'self' 'wasm-unsafe-eval'(;|$)/.test(csp.policy) && !/unsafe-inline|unsafe-eval'/.test(csp.policy.replace("'wasm-unsafe-eval'", '')),
+        JSON.stringify(csp.policy));
+      check('no inline script or handler', csp.inline.length === 0, csp.inline.join(', '));
+      check('the game ran with no violation of the policy', csp.violations.length === 0, csp.violations.join(' | '));
+      // And the policy is in force: an inline script is refused (which chromium reports as an error).
+      const errorsbefore = errors.length;
+      const refused = await page.evaluate(async () => {
+        const el = document.createElement('script');
+        el.textContent = 'window.dorvelinline = true;';
+        document.head.appendChild(el);
+        await new Promise((r) => setTimeout(r, 300));
+        return { ran: window.dorvelinline === true, violations: window.dorvelcsp.length };
+      });
+      check('an inline script is refused under it', !refused.ran && refused.violations > 0, JSON.stringify(refused));
+      errors.splice(errorsbefore).filter((e) => !/violates the following Content Security Policy/.test(e)).forEach((e) => errors.push(e));
+      // The page's and the game's files come under names that carry their content's hash.
+      const loaded = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => new URL(r.name).pathname.slice(1))
+        .filter((n) => /^(page|dorvel)\./.test(n)));
+      check('page.js, page.css and the game\'s three files load under content-hashed names',
+        loaded.length >= 5 && loaded.every((n) => /^(page|dorvel)\.[0-9a-f]{16}\.(js|css|wasm|data)$/.test(n)), loaded.join(', '));
     }
     check('no console errors or missing files', errors.length === 0, errors.join(' | '));
   } catch (e) {
