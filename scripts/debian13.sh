@@ -83,8 +83,9 @@ if [ "${DORVEL_DEBIAN13_INSIDE:-}" = 1 ]; then
     echo "debian13: ./run.sh --version: $version"
   fi
   if [ -n "$recording" ]; then
+    rm -f "$recording" "$build/debian13-run.dvr"
     if inroot bash -c 'cd /src/build && ./replay_makerun game /src/build/debian13-run.dvr'; then
-      cp "$build/debian13-run.dvr" "$recording"
+      [ "$build/debian13-run.dvr" -ef "$recording" ] || cp "$build/debian13-run.dvr" "$recording"
     else
       echo "debian13: the three-level run could not be recorded on the Debian 13 build" >&2
       status=1
