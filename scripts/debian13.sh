@@ -136,4 +136,4 @@ fi
 
 mkdir -p "$build"
 DORVEL_DEBIAN13_INSIDE=1 exec unshare --mount --pid --fork --kill-child --propagation private \
-  "$0" --build "$build" ${recording:+--recording "$recording"} --inside "$@"
+  "$src/scripts/debian13.sh" --build "$build" ${recording:+--recording "$recording"} --inside "$@"

@@ -23,10 +23,12 @@ case "$release" in
 esac
 
 # libfluidsynth3 is named although the mixer pulls it in on Debian 12: from Debian 13 on the mixer
-# only recommends it, loads it when it plays MIDI, and without it plays no music at all.
+# only recommends it, loads it when it plays MIDI, and without it plays no music at all. The pictures
+# are drawn with DejaVu Sans Condensed, which is in fonts-dejavu-extra (Debian 13's fonts-dejavu-core
+# no longer has it; without it the pictures come out in another font).
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libfluidsynth3 libx11-dev
-          libcairo2-dev fonts-dejavu-core fonts-urw-base35 timgm6mb-soundfont libcli11-dev help2man
-          libpng-dev)
+          libcairo2-dev fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 timgm6mb-soundfont
+          libcli11-dev help2man libpng-dev)
 if [ "$mode" = test ] || [ "$mode" = package ]; then
   packages+=(dpkg-dev)
 fi
