@@ -6,21 +6,40 @@
 # pre-rendered music in build/, the site in build-web/site (what ./run.sh --web serves); web builds
 # that and every other web piece with its checks: the library probe and the browser's driver, checked
 # by `ctest -R '^web\.'` in build/)
+# Knows the packages of Debian 12 (bookworm) and Debian 13 (trixie). DORVEL_NATIVE_ONLY=1 leaves the
+# browser's pieces and the fuzzers out of `test` (the Debian 13 check in scripts/debian13.sh).
 set -euo pipefail
 mode=${1:-run}
 root=$(cd "$(dirname "$0")/.." && pwd)
+nativeonly=${DORVEL_NATIVE_ONLY:-0}
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libx11-dev libcairo2-dev
-          fonts-dejavu-core fonts-urw-base35 timgm6mb-soundfont libcli11-dev help2man libpng-dev)
+# The release decides a few names: the sanitizers' runtime goes with the release's own clang.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+case "$release" in
+  bookworm) clangrt=libclang-rt-14-dev ;;
+  trixie) clangrt=libclang-rt-19-dev ;;
+  *) echo "setup: Debian 12 (bookworm) and 13 (trixie) are known; trying the packages of 13 on '$release'" >&2
+     clangrt=libclang-rt-19-dev ;;
+esac
+
+# libfluidsynth3 is named although the mixer pulls it in on Debian 12: from Debian 13 on the mixer
+# only recommends it, loads it when it plays MIDI, and without it plays no music at all. The pictures
+# are drawn with DejaVu Sans Condensed, which is in fonts-dejavu-extra (Debian 13's fonts-dejavu-core
+# no longer has it; without it the pictures come out in another font).
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev libfluidsynth3 libx11-dev
+          libcairo2-dev fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 timgm6mb-soundfont
+          libcli11-dev help2man libpng-dev)
 if [ "$mode" = test ] || [ "$mode" = package ]; then
   packages+=(dpkg-dev)
 fi
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev clang "$clangrt"
              xvfb openbox xdotool imagemagick x11-utils desktop-file-utils appstream man-db lintian
              fuse fusefat dosfstools acl)
+  # The Debian 13 check makes its root with debootstrap (not inside that root itself).
+  [ "$nativeonly" = 1 ] || packages+=(debootstrap)
 fi
-if [ "$mode" = site ] || [ "$mode" = web ] || [ "$mode" = test ]; then
+if [ "$mode" = site ] || [ "$mode" = web ] || { [ "$mode" = test ] && [ "$nativeonly" != 1 ]; }; then
   packages+=(fluidsynth sox vorbis-tools python3)
 fi
 if [ "$mode" = web ]; then
@@ -57,6 +76,8 @@ elif [ "$mode" = web ]; then
   "$root/scripts/webdeps.sh" --browser >/dev/null
   cmake "$build" -DDORVEL_TESTS=ON -DDORVEL_WEB_MUSIC=ON -DDORVEL_WEB_PROBE=ON -DDORVEL_WEB_GAME=ON >/dev/null
   cmake --build "$build" -j "$(nproc)" --target webmusic webprobe loopsamples website webatomicwrite
+elif [ "$mode" = test ] && [ "$nativeonly" = 1 ]; then
+  cmake --build "$build" -j "$(nproc)"
 elif [ "$mode" = test ]; then
   # Every test includes the browser's: the libraries for emscripten and the browser's driver (each
   # built or installed once per machine), the game built for the browser, the probe and the music.

@@ -7,6 +7,7 @@
 // Exit code 0 when every check holds, 1 otherwise (the sanitizers abort with their own report).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

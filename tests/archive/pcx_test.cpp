@@ -1,4 +1,5 @@
 // The picture loaders: decoding rules, what loadpcx and loadpcxinto change, corrupt members.
+#include <algorithm>
 #include <memory>
 
 #include "archive/stuff.h"

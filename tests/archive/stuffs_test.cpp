@@ -1,6 +1,7 @@
 // The `stuffs` tool's commands, run in-process: output, files written and exit codes.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sstream>
 

@@ -199,7 +199,7 @@ TEST_F(generated, GamePicturesShareOnePaletteAndTitlesHaveTheirOwn) {
 
 TEST_F(generated, OpaquePicturesNeverUseTheColourKey) {
     for (const char* n : opaque_members) {
-        const picture& p = pic(n);
+        const picture p = pic(n);
         ASSERT_FALSE(p.px.empty()) << n;
         EXPECT_EQ(std::count(p.px.begin(), p.px.end(), 0), 0) << n;
     }
@@ -210,14 +210,14 @@ TEST_F(generated, KeyedPicturesAreTransparentAroundTheirDrawing) {
         if (std::find_if(std::begin(opaque_members), std::end(opaque_members),
                          [&](const char* o) { return std::string(o) == n; }) != std::end(opaque_members))
             continue;
-        const picture& p = pic(n);
+        const picture p = pic(n);
         ASSERT_FALSE(p.px.empty()) << n;
         size_t keyed = std::count(p.px.begin(), p.px.end(), 0);
         EXPECT_GT(keyed, 0u) << n << " has no transparent pixels";
         EXPECT_LT(keyed, p.px.size()) << n << " is empty";
     }
     // The track shows the scenery above its riding line and is solid below it.
-    const picture& t = pic("track.pcx");
+    const picture t = pic("track.pcx");
     ASSERT_EQ(t.h, 120);
     for (int y = 0; y < 120; ++y) {
         int holes = 0;
@@ -283,7 +283,7 @@ TEST_F(generated, SpritesAreNotCutOffAtTheirEdges) {
 }
 
 TEST_F(generated, CursorTipIsItsHotSpot) {
-    const picture& c = pic("cursor1.pcx");
+    const picture c = pic("cursor1.pcx");
     ASSERT_GT(c.h, 0);
     const int hx = 4, hy = c.h / 2;
     EXPECT_NE(c.at(hx, hy), 0) << "the hot spot must be on the arrow";
@@ -309,8 +309,8 @@ double brightness(const picture& p) {
 
 TEST_F(generated, ButtonsLightUpUnderTheMouse) {
     for (const char* stem : {"quit", "god", "sorry"}) {
-        const picture& normal = pic(std::string(stem) + "1.pcx");
-        const picture& lit = pic(std::string(stem) + "2.pcx");
+        const picture normal = pic(std::string(stem) + "1.pcx");
+        const picture lit = pic(std::string(stem) + "2.pcx");
         EXPECT_GT(brightness(lit), brightness(normal) + 25) << stem;
     }
 }
@@ -332,7 +332,7 @@ double column_distance(const picture& p, int a, int b) {
 
 TEST_F(generated, SceneryAndTrackTileSeamlessly) {
     for (const char* n : {"wall.pcx", "grate.pcx", "back3.pcx", "track.pcx"}) {
-        const picture& p = pic(n);
+        const picture p = pic(n);
         ASSERT_EQ(p.w, 640) << n;
         // The seam from column 639 into column 0 must look like any other pair of neighbouring columns.
         std::vector<double> inside;
@@ -437,7 +437,7 @@ TEST(JumpModel, MatchesTheKnownJumps) {
 class fairness : public generated {
 protected:
     static obstacle obstacle_of(const std::string& kind) {
-        const picture& p = pic(kind + "1.pcx");
+        const picture p = pic(kind + "1.pcx");
         if (kind == "vrell")
             return {330, p.w / 2, p.h / 2};
         if (kind == "fan")

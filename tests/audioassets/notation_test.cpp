@@ -1,6 +1,7 @@
 // Unit checks of the MIDI writer and the music notation the tunes are written in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 

@@ -1,6 +1,7 @@
 // Tests of drawsprite, drawspritepart and clearsprite: clipping, centring, key modes, loss and recovery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "display/blit.h"

@@ -2,6 +2,7 @@
 // every kind of shape, matches an independent working of the even-pixel look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>

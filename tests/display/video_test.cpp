@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../harness/evenpixels.h"
@@ -520,6 +521,61 @@ TEST_F(Display, TheRendererPathsScaleInEachMode) {
         std::string why;
         EXPECT_TRUE(nearestpixels::showsframe(screen, w, h, plat::lastframe(), c.v, why)) << why;
         EXPECT_TRUE(clickslandondrawn(screen, w, c.v, why)) << why;
+    }
+    plat::setsmoothscaling(false);
+}
+
+// Every switch of the presentation lands on the path asked for, back and forth and again: a renderer
+// after the window's surface (SDL 2.28 and later make no renderer for a window that has a surface, and
+// the switch would stay on the surface), the surface after a renderer, in full screen and in a window,
+// in each scaling mode. The window then shows the frame: in the integer mode every path draws it
+// exactly, whole multiples with bars; in the others the picture fills the fitted rectangle.
+TEST_F(Display, EverySwitchLandsOnThePathAskedForAndShowsTheFrame) {
+    using plat::PresentPath;
+    using plat::ScaleMode;
+    plat::setsmoothscaling(true);  // the dummy driver's renderer is a software one
+    plat::forcepresentpath(PresentPath::surface);
+    openfullscreen();
+    drawdiagonals();
+    const PresentPath order[] = {PresentPath::plain, PresentPath::surface, PresentPath::smooth,
+                                 PresentPath::surface, PresentPath::plain, PresentPath::smooth, PresentPath::surface};
+    for (const bool windowed : {false, true}) {
+        if (windowed) {
+            plat::togglefullscreen();
+            SDL_SetWindowSize(testwindow()->sdl, 1366, 768);
+            SDL_PumpEvents();
+        }
+        for (const ScaleMode mode : {ScaleMode::sharp, ScaleMode::pixel, ScaleMode::integer}) {
+            plat::setscalemode(mode);
+            for (const PresentPath path : order) {
+                SCOPED_TRACE(std::string(windowed ? "window" : "full screen") + ", mode " +
+                             std::to_string(static_cast<int>(mode)) + ", to " + plat::pathname(path));
+                const PresentPath before = plat::presentpath();
+                const int32_t renderers = plat::renderersmade();
+                plat::forcepresentpath(path);
+                EXPECT_EQ(plat::presentpath(), path);
+                if (before == PresentPath::surface && path != PresentPath::surface) {
+                    EXPECT_EQ(plat::renderersmade(), renderers + 1);
+                }
+                int32_t w = 0, h = 0;
+                const auto screen = plat::readscreen(w, h);
+                ASSERT_FALSE(screen.empty());
+                const plat::Viewport v = plat::scaledviewport(mode, w, h, 640, 480);
+                std::string why;
+                if (mode == ScaleMode::integer) {
+                    EXPECT_TRUE(nearestpixels::showsframe(screen, w, h, plat::lastframe(), v, why)) << why;
+                } else {
+                    // No colour of the ramp is black: the picture covers its rectangle, bars around it.
+                    for (const auto& [x, y] : {std::pair{v.x + v.w / 2, v.y + v.h / 2}, std::pair{v.x + 2, v.y + 2},
+                                               std::pair{v.x + v.w - 3, v.y + v.h - 3}}) {
+                        EXPECT_NE(screen[static_cast<size_t>(y) * w + x], 0u) << "black at " << x << "," << y;
+                    }
+                    if (v.x > 0) {
+                        EXPECT_EQ(screen[static_cast<size_t>(h / 2) * w + v.x - 1], 0u);
+                    }
+                }
+            }
+        }
     }
     plat::setsmoothscaling(false);
 }

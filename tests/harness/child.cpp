@@ -13,7 +13,7 @@
 namespace harness {
 
 pid_t launchgame(const std::string& exe, const std::filesystem::path& dir, const char* videodriver,
-                 const std::vector<std::string>& args) {
+                 const std::vector<std::string>& args, const char* audiodriver) {
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -24,7 +24,7 @@ pid_t launchgame(const std::string& exe, const std::filesystem::path& dir, const
         if (chdir(dir.c_str()) != 0)
             _exit(100);
         setenv("SDL_VIDEODRIVER", videodriver, 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", audiodriver, 1);
         const std::string err = (dir / "stderr.txt").string();
         if (freopen(err.c_str(), "w", stderr) == nullptr)
             _exit(101);

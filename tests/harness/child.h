@@ -9,10 +9,11 @@
 
 namespace harness {
 
-// Starts `exe` with `dir` as its working directory under the given video driver and SDL's dummy
-// audio driver, its stderr going to dir/stderr.txt; with arguments, its stdout to dir/stdout.txt.
+// Starts `exe` with `dir` as its working directory under the given video and audio drivers (SDL's
+// dummy audio driver unless told), its stderr going to dir/stderr.txt; with arguments, its stdout to
+// dir/stdout.txt.
 pid_t launchgame(const std::string& exe, const std::filesystem::path& dir, const char* videodriver = "dummy",
-                 const std::vector<std::string>& args = {});
+                 const std::vector<std::string>& args = {}, const char* audiodriver = "dummy");
 
 // Waits up to `seconds` for the child: its exit code, 128 + the signal for a crash, or -1 when it
 // is still running (it is left running).

@@ -1,5 +1,6 @@
 // The sound device and its buffers: pan law, format conversion, status and release, measured in the
 // mix that the disk audio driver writes.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>

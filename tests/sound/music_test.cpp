@@ -1,5 +1,6 @@
 // The music: MIDI length, the media player's notifications and seamless replay, and the music start
 // and clean-up of the game, heard through the disk audio driver.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>

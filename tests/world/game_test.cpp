@@ -3,6 +3,7 @@
 // mode's rider rides higher; and repeated runs leak neither objects nor memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>

@@ -1,6 +1,7 @@
 // The rider: construction, steering, the jump, hits and squashes, invulnerability, the two bars and
 // the end of the level.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "shell/input.h"
 #include "sound/sound.h"

@@ -235,6 +235,15 @@ std::optional<double> midilength(const std::vector<uint8_t>& bytes) {
     return seconds;
 }
 
+struct MediaPlayer::Track {
+    Mix_Music* music;
+};
+
+void MediaPlayer::FreeTrack::operator()(Track* track) const {
+    Mix_FreeMusic(track->music);
+    delete track;
+}
+
 MediaPlayer::MediaPlayer(Notify notify) : notify_(notify) {}
 
 MediaPlayer::~MediaPlayer() { close(); }
@@ -293,12 +302,12 @@ bool MediaPlayer::load(std::string& error) {
     }
     // The synthesizer reads the whole soundfont here: the slow part of opening.
     SDL_RWops* rw = SDL_RWFromFile(path_.c_str(), "rb");
-    _Mix_Music* music = rw ? Mix_LoadMUSType_RW(rw, tunetype, 1) : nullptr;
+    Mix_Music* music = rw ? Mix_LoadMUSType_RW(rw, tunetype, 1) : nullptr;
     if (music == nullptr) {
         error = std::string("cannot play ") + tunekind + ": " + Mix_GetError();
         return false;
     }
-    music_ = music;
+    music_.reset(new Track{music});
     trackframes = static_cast<uint64_t>(std::llround(length_ * devicerate));
     looping.store(length_ >= minplayseconds);
     activenotify.store(notify_);
@@ -326,7 +335,7 @@ bool MediaPlayer::play() {
     }
     playedframes.store(0);
     nextendframe.store(trackframes);
-    if (Mix_PlayMusic(music_, looping.load() ? -1 : 1) != 0) {
+    if (Mix_PlayMusic(music_->music, looping.load() ? -1 : 1) != 0) {
         error_ = std::string("cannot play ") + tunekind + ": " + Mix_GetError();
         state.store(PlayState::stopped);  // with 0 frames played: never started again
         return false;
@@ -342,8 +351,7 @@ void MediaPlayer::close() {
         Mix_HaltMusic();
         setmixcallback(nullptr);
         activenotify.store(nullptr);
-        Mix_FreeMusic(music_);
-        music_ = nullptr;
+        music_.reset();
     }
     error_.clear();
     if (holdsdevice_) {

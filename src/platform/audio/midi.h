@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct _Mix_Music;
 
 namespace plat {
 
@@ -68,8 +67,14 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // The mixer's loaded track, behind a type of our own: the mixer's own name for it differs
+    // between its releases (a struct tag of its own before 2.8, a plain typedef after).
+    struct Track;
+    struct FreeTrack {
+        void operator()(Track* track) const;
+    };
     Notify notify_;
-    _Mix_Music* music_ = nullptr;
+    std::unique_ptr<Track, FreeTrack> music_;
     std::string path_;         // the prepared file (in the browser, its pre-rendered tune)
     bool holdsdevice_ = false;  // prepared: one hold on the audio device is ours
     double length_ = 0;

@@ -24,10 +24,34 @@ std::string currentglrenderer() {
     return name != nullptr ? reinterpret_cast<const char*>(name) : std::string{};
 }
 
+// SDL 2.28 and later make no renderer for a window that still has a surface ("Surface already
+// associated with window"), so the surface the other path drew into goes first: else a switch to a
+// renderer would stay on the surface. SDL before 2.28 neither refuses nor has the call; a game built
+// on such SDL and running on a later one finds the call in the library it runs with. In a page the
+// canvas keeps its first kind of drawing context anyway, and its surface stays as it is.
+void dropwindowsurface(SDL_Window* window) {
+#ifndef __EMSCRIPTEN__
+#if SDL_VERSION_ATLEAST(2, 28, 0)
+    SDL_DestroyWindowSurface(window);
+#else
+    using Destroy = int (*)(SDL_Window*);
+    static const Destroy destroy = [] {
+        void* self = SDL_LoadObject(nullptr);  // the program and the libraries it runs with
+        return self != nullptr ? reinterpret_cast<Destroy>(SDL_LoadFunction(self, "SDL_DestroyWindowSurface")) : nullptr;
+    }();
+    if (destroy != nullptr)
+        destroy(window);
+#endif
+#else
+    (void)window;
+#endif
+}
+
 } // namespace
 
 std::unique_ptr<RendererPresenter> RendererPresenter::make(Window* window, int32_t width, int32_t height) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // vsync is switched on once the path is chosen
+    dropwindowsurface(window->sdl);
     SDL_Renderer* r = SDL_CreateRenderer(window->sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (r == nullptr)
         r = SDL_CreateRenderer(window->sdl, -1, 0);
