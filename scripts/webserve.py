@@ -21,6 +21,7 @@ TYPES = {
     '.data': 'application/octet-stream',
     '.dvr': 'application/octet-stream',
     '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
 }
 
 

@@ -274,7 +274,7 @@ LoopPass Application::HandlePass(Form& mainform, bool mayblock) {
 
 void Application::dispatch(Form& form, const void* event) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(event);
-    if (gamepadevent(form, event))
+    if (gamepadevent(form, event) || screenkeyevent(form, event))
         return;
     switch (e.type) {
     case SDL_QUIT:

@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "display/palette.h"
 #include "platform/core/file.h"
+#include "platform/core/page.h"
 #include "shell/dorvelgame.h"
 #include "shell/input.h"
 #include "sound/sound.h"
@@ -132,6 +133,7 @@ void drawrider(tPlayerInfo rider, tpoint centre) {
             in.clicked = false;
             level = levels[0];
             state = levelstart;
+            plat::pagelevelbegins();
         }
         drawcentred(rider.images[2], centre);
     } else {

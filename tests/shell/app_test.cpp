@@ -148,6 +148,66 @@ TEST_F(AppTest, TypedTextKeepsCaseAndBecomesEightBitCharacters) {
     EXPECT_EQ(form->log, (std::vector<std::string>{"press 97", "press 66", "press 233", "press 63", "idle"}));
 }
 
+// The page's on-screen controls stand for keys: the form gets what the keyboard's key gives, in turn
+// with other events, and key polling sees the key held from the press to the release.
+TEST_F(AppTest, ScreenControlsGiveTheFormAndKeyPollingWhatTheirKeysGive) {
+    struct Case {
+        SDL_Keycode sym;
+        SDL_Scancode sc;
+        uint8_t vk;
+    };
+    const Case cases[] = {
+        {SDLK_LEFT, SDL_SCANCODE_LEFT, 37},   {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 39},
+        {SDLK_LCTRL, SDL_SCANCODE_LCTRL, 17}, {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.vk));
+        key(true, c.sym, c.sc);
+        pass();
+        key(false, c.sym, c.sc);
+        pass();
+        const std::vector<std::string> bykeyboard = form->log;
+        form->log.clear();
+
+        EXPECT_FALSE(plat::keyisdown(c.vk));
+        plat::screenkey(c.vk, true);
+        EXPECT_TRUE(plat::keyisdown(c.vk));
+        plat::screenkey(c.vk, true);  // a second finger on the same control is no second press
+        pass();
+        EXPECT_TRUE(plat::keyisdown(c.vk));
+        plat::screenkey(c.vk, false);
+        EXPECT_FALSE(plat::keyisdown(c.vk));
+        pass();
+        EXPECT_EQ(form->log, bykeyboard);
+        form->log.clear();
+    }
+    // Several controls at once, in turn with the keyboard's events.
+    plat::screenkey(39, true);
+    key(true, SDLK_a, SDL_SCANCODE_A);
+    plat::screenkey(17, true);
+    EXPECT_TRUE(plat::keyisdown(39) && plat::keyisdown(17));
+    plat::screenkey(17, false);
+    EXPECT_TRUE(plat::keyisdown(39));
+    EXPECT_FALSE(plat::keyisdown(17));
+    pass();
+    EXPECT_EQ(form->log, (std::vector<std::string>{"down 39", "down 65", "down 17", "up 17", "idle"}));
+    plat::releaseheldkeys();
+    EXPECT_FALSE(plat::keyisdown(39));
+}
+
+TEST_F(AppTest, CharactersFromThePagesTextFieldArriveAsTypedText) {
+    for (const uint32_t cp : {0x6Bu, 0x4Fu, 0xE9u, 0x20ACu, 0x1F600u})
+        plat::screenchar(cp);
+    text("kO\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    pass();
+    const std::vector<std::string> once{"press 107", "press 79", "press 233", "press 63", "press 63"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    twice.push_back("idle");
+    EXPECT_EQ(form->log, twice);
+}
+
 TEST_F(AppTest, AltEnterTogglesTheDisplayAndNeverReachesTheGame) {
     key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
     key(false, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);

@@ -2,22 +2,29 @@
 // Zalik leaping in front of the moon on a rounded night-sky tile — and written as PNG files.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pictures.h"
 
 namespace {
 
-constexpr int master = 256;  // drawn once at this size, then scaled down for the smaller ones
-constexpr int sizes[] = {32, 64, 128, 256};
+constexpr int design = 256;  // the size the drawing's coordinates are written for
+constexpr int desktopsizes[] = {32, 64, 128, 256};
 
-art::canvas draw_icon() {
+// Drawn once at `master` pixels (the design scaled up for sizes above it), then scaled down for the
+// smaller ones.
+art::canvas draw_icon(int master) {
     using namespace art;
     canvas c(master, master);
     cairo_t* cr = c.cr();
+    cairo_scale(cr, static_cast<double>(master) / design, static_cast<double>(master) / design);
     // the tile: a night sky with a bright rim, corners rounded like other desktop icons
     rounded_rect(cr, 8, 8, 240, 240, 44);
     cairo_save(cr);
@@ -59,13 +66,25 @@ void write_png(const art::canvas& c, const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: iconart OUTDIR NAME   (writes OUTDIR/NAME-SIZE.png)\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: iconart OUTDIR NAME [SIZE...]   (writes OUTDIR/NAME-SIZE.png; "
+                             "sizes 32 64 128 256 by default)\n");
         return 2;
     }
     try {
+        std::vector<int> sizes(std::begin(desktopsizes), std::end(desktopsizes));
+        if (argc > 3) {
+            sizes.clear();
+            for (int i = 3; i < argc; ++i) {
+                const int size = std::atoi(argv[i]);
+                if (size < 16 || size > 1024)
+                    throw std::runtime_error(std::string("no icon size: ") + argv[i] + " (16 to 1024)");
+                sizes.push_back(size);
+            }
+        }
+        const int master = std::max(design, *std::max_element(sizes.begin(), sizes.end()));
         art::fontbook fonts;
-        const art::canvas icon = draw_icon();
+        const art::canvas icon = draw_icon(master);
         for (int size : sizes) {
             art::canvas out(size, size);
             cairo_t* cr = out.cr();

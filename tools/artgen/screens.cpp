@@ -629,7 +629,16 @@ canvas draw_level_card(int level) {
     draw_lettering(cr, names[level - 1], 320, 360, name);
     const char* tips[] = {"Jump the vrells, squash the quorbins!", "Mind the fans. Watch for flying pizza!",
                           "Last stretch home. Ride like the wind!"};
-    caption(cr, tips[level - 1], 320, 420, 20, hex(0xFFF7A0), font::bold, 5);
+    if (level > 1) {
+        caption(cr, tips[level - 1], 320, 420, 20, hex(0xFFF7A0), font::bold, 5);
+        return c;
+    }
+    // The first card is where a new player learns the controls, braking included.
+    caption(cr, tips[0], 320, 408, 20, hex(0xFFF7A0), font::bold, 5);
+    caption(cr, "\u2190 \u2192 ride  \u00B7  at the screen's edge \u2190 brakes, \u2192 speeds up", 320, 436, 15,
+            hex(0xFFFFFF), font::condensed, 4);
+    caption(cr, "Ctrl or \u2191 jumps: hold it to jump higher  \u00B7  Esc goes back", 320, 458, 15,
+            hex(0xFFFFFF), font::condensed, 4);
     return c;
 }
 

@@ -27,6 +27,11 @@ EM_JS(void, jspagesaved, (), {
     if (page && page.saved) page.saved();
 });
 
+EM_JS(void, jspagelevelbegins, (), {
+    const page = Module['dorvelpage'];
+    if (page && page.levelbegins) page.levelbegins();
+});
+
 EM_JS(void, jspageended, (int code), {
     // A request SDL left waiting for the player's next input (full screen, asked for by a key or a
     // click) names a window that is gone now: it is dropped, not carried out on a freed name.
@@ -51,6 +56,8 @@ void pagedownload(const std::string& name, const std::vector<uint8_t>& bytes) {
 
 void pagesaved() { jspagesaved(); }
 
+void pagelevelbegins() { jspagelevelbegins(); }
+
 void pageended(int exitcode) { jspageended(exitcode); }
 
 #else
@@ -62,6 +69,8 @@ void pagemessage(const std::string&) {}
 void pagedownload(const std::string&, const std::vector<uint8_t>&) {}
 
 void pagesaved() {}
+
+void pagelevelbegins() {}
 
 void pageended(int) {}
 

@@ -26,6 +26,10 @@ void pagedownload(const std::string& name, const std::vector<uint8_t>& bytes);
 // asked for while one is under way are gathered into one more.
 void pagesaved();
 
+// The player has started riding a level: the page's help about the controls, shown before the first
+// level, has done its job.
+void pagelevelbegins();
+
 // The game has ended with `exitcode`: the page shows its end screen, with a button to start again
 // (a tab cannot close itself).
 void pageended(int exitcode);

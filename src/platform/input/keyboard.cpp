@@ -9,6 +9,11 @@
 #include <utility>
 
 #include "platform/input/gamepad.h"
+#include "platform/input/handlers.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace plat {
 namespace {
@@ -16,6 +21,31 @@ namespace {
 std::array<bool, 256>& heldkeys() {
     static std::array<bool, 256> held{};
     return held;
+}
+
+// Keys held by the page's on-screen controls.
+std::array<bool, 256>& screenheld() {
+    static std::array<bool, 256> held{};
+    return held;
+}
+
+// The event that carries a screen control's key to the loop, in turn with the keyboard's: its code
+// is the virtual-key code, plus screenkeydown for a press.
+constexpr Sint32 screenkeydown = 0x100;
+Uint32 screenkeytype() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+// The control character a key with this virtual-key code types, as controlchar gives for SDL's keys.
+char controlcharofvk(uint8_t vk) {
+    switch (vk) {
+    case 8:
+    case 9:
+    case 13:
+    case 27: return static_cast<char>(vk);
+    default: return 0;
+    }
 }
 
 // The keypad with NumLock off: Windows' virtual keys for its cursor and editing keys.
@@ -131,7 +161,7 @@ char controlchar(int32_t sdlkeycode) {
 }
 
 bool keyisdown(uint8_t vk) {
-    if (heldkeys()[vk])
+    if (heldkeys()[vk] || screenheld()[vk])
         return true;
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return false;
@@ -153,8 +183,73 @@ bool keyisdown(uint8_t vk) {
     return false;
 }
 
+void screenkey(uint8_t vk, bool down) {
+    if (vk == 0 || screenheld()[vk] == down)
+        return;
+    screenheld()[vk] = down;
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return;
+    SDL_Event e{};
+    e.type = screenkeytype();
+    e.user.code = vk | (down ? screenkeydown : 0);
+    SDL_PushEvent(&e);
+}
+
+void screenchar(uint32_t cp) {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || cp == 0 || cp > 0x10FFFF)
+        return;
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    char* t = e.text.text;
+    // UTF-8, as SDL gives typed text
+    if (cp < 0x80) {
+        t[0] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        t[0] = static_cast<char>(0xC0 | (cp >> 6));
+        t[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        t[0] = static_cast<char>(0xE0 | (cp >> 12));
+        t[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        t[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        t[0] = static_cast<char>(0xF0 | (cp >> 18));
+        t[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        t[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        t[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    SDL_PushEvent(&e);
+}
+
+bool screenkeyevent(InputHandlers& form, const void* sdlevent) {
+    const auto& e = *static_cast<const SDL_Event*>(sdlevent);
+    if (e.type != screenkeytype())
+        return false;
+    uint16_t vk = static_cast<uint16_t>(e.user.code & 0xFF);
+    if ((e.user.code & screenkeydown) == 0) {
+        form.FormKeyUp(vk, 0);
+        return true;
+    }
+    form.FormKeyDown(vk, 0);
+    char c = controlcharofvk(static_cast<uint8_t>(vk));
+    if (c != 0)
+        form.FormKeyPress(c);
+    return true;
+}
+
 void holdkey(uint8_t vk, bool down) { heldkeys()[vk] = down; }
 
-void releaseheldkeys() { heldkeys().fill(false); }
+void releaseheldkeys() {
+    heldkeys().fill(false);
+    screenheld().fill(false);
+}
 
 } // namespace plat
+
+#ifdef __EMSCRIPTEN__
+// What web/page.js calls (Module._dorvel_screenkey, Module._dorvel_screenchar) for its on-screen
+// controls and its text field.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void dorvel_screenkey(int vk, int down) { plat::screenkey(static_cast<uint8_t>(vk), down != 0); }
+EMSCRIPTEN_KEEPALIVE void dorvel_screenchar(int codepoint) { plat::screenchar(static_cast<uint32_t>(codepoint)); }
+}
+#endif

@@ -1,5 +1,6 @@
-// Keys as the game knows them: Windows virtual-key codes for SDL keys, keys bound to other codes, and
-// the live key state that key polling reads, with a way for tests to hold keys down.
+// Keys as the game knows them: Windows virtual-key codes for SDL keys, keys bound to other codes, the
+// live key state that key polling reads, the page's on-screen controls that stand for keys, and a way
+// for tests to hold keys down.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace plat {
+
+class InputHandlers;
 
 // Virtual-key code of an SDL key (its keycode and scancode as plain integers); 0 for a key the game
 // has no code for. Return and keypad Enter are both 13, either Ctrl 17, either Shift 16, either Alt 18.
@@ -38,8 +41,19 @@ char controlchar(int32_t sdlkeycode);
 // key that maps to the code, or a key held by a test.
 bool keyisdown(uint8_t vk);
 
+// The page's on-screen controls (a phone has no keys): a control pressed or let go stands for the
+// key with this virtual-key code. Key polling sees it held from this moment, and the main form gets
+// the key down or up, with the control character the key types, in turn with the other events, as
+// from the keyboard.
+void screenkey(uint8_t vk, bool down);
+// A character typed on the page's own text field (a phone's keyboard), given as a Unicode code point:
+// it reaches the main form as text typed on the keyboard does.
+void screenchar(uint32_t codepoint);
+// Takes one SDL event: a screen control's key, handed to the form. False for any other event.
+bool screenkeyevent(InputHandlers& form, const void* sdlevent);
+
 // Tests: hold a virtual key down (or let it go) regardless of the real keyboard.
 void holdkey(uint8_t vk, bool down);
-void releaseheldkeys();
+void releaseheldkeys();  // the screen controls' keys too
 
 } // namespace plat

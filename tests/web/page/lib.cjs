@@ -44,11 +44,12 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
-// Serves `dir` on a free port of 127.0.0.1, never cached. `missing` names files answered with 404 as
-// if they were not there; `replace` maps a file name to other bytes served in its place.
-function serve(dir, { missing = [], replace = {} } = {}) {
+// Serves `dir` on a free port of 127.0.0.1 (or on `port`: a site served again at the same address),
+// never cached. `missing` names files answered with 404 as if they were not there; `replace` maps a
+// file name to other bytes served in its place.
+function serve(dir, { missing = [], replace = {}, port = 0 } = {}) {
   const root = path.resolve(dir);
   const requested = [];
   const server = http.createServer((req, res) => {
@@ -67,7 +68,8 @@ function serve(dir, { missing = [], replace = {} } = {}) {
       fs.createReadStream(file).pipe(res);
     }
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve({
+    port: server.address().port,
     base: `http://127.0.0.1:${server.address().port}/`,
     requested,
     close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
@@ -118,10 +120,12 @@ async function launch({ autoplay = 'no-user-gesture-required', args = [] } = {})
   return { browser, close };
 }
 
-// A new tab at `width` x `height` that collects console errors, page errors and failed requests.
-async function newpage(browser, { width = 960, height = 720 } = {}) {
+// A new tab at `width` x `height` that collects console errors, page errors and failed requests;
+// `phone` makes it a touch-only phone's (touch events, mobile viewport, `scale` device pixels a CSS
+// pixel).
+async function newpage(browser, { width = 960, height = 720, phone = false, scale = 1 } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height, deviceScaleFactor: 1 });
+  await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: phone, hasTouch: phone, isLandscape: phone && width > height });
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   page.on('pageerror', (e) => problems.push(String(e)));

@@ -2,7 +2,7 @@
 # Runs one of the page's tests (a node script beside this one) in Debian's headless chromium, driven
 # by puppeteer-core from scripts/webdeps.sh's cache, on a copy of the site taken at the start (a
 # rebuild of the site during the run would mix two builds).
-# Usage: run.sh TEST SITE-DIR NATIVE-BUILD [ARGS...]   (TEST: title, input, settings, errors, audio, replay)
+# Usage: run.sh TEST SITE-DIR NATIVE-BUILD [ARGS...]   (TEST: title, input, settings, errors, audio, replay, phone, offline)
 set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: $0 TEST SITE-DIR NATIVE-BUILD [ARGS...]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,0 +1,26 @@
+# Writes the site's service worker: web/sw.js with this build's files and their SHA-256 hashes, and a
+# version made from them, so the worker keeps whatever the site holds (whatever its files are named)
+# and a changed file makes a new version.
+# Usage: cmake -DSITE=<site folder> -DTEMPLATE=<web/sw.js> -P serviceworker.cmake
+file(GLOB_RECURSE names RELATIVE ${SITE} ${SITE}/*)
+list(REMOVE_ITEM names sw.js)
+list(FILTER names EXCLUDE REGEX "(^|/)\\.|\\.part$|\\.new$")
+list(SORT names)
+set(entries)
+set(all)
+foreach(name IN LISTS names)
+  file(SHA256 ${SITE}/${name} hash)
+  list(APPEND entries "  [\"${name}\", \"${hash}\"]")
+  string(APPEND all "${name} ${hash}\n")
+endforeach()
+list(JOIN entries ",\n" joined)
+string(SHA256 version "${all}")
+string(SUBSTRING ${version} 0 16 VERSION)
+set(FILES "[\n${joined},\n]")
+file(READ ${TEMPLATE} text)
+string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
+string(REPLACE "@FILES@" "${FILES}" text "${text}")
+# Written only when it changes: a worker whose bytes are the same is the same version to the browser.
+file(WRITE ${SITE}/sw.js.new "${text}")
+file(COPY_FILE ${SITE}/sw.js.new ${SITE}/sw.js ONLY_IF_DIFFERENT)
+file(REMOVE ${SITE}/sw.js.new)
