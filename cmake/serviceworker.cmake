@@ -2,6 +2,7 @@
 # version made from them, so the worker keeps whatever the site holds (whatever its files are named)
 # and a changed file makes a new version.
 # Usage: cmake -DSITE=<site folder> -DTEMPLATE=<web/sw.js> -P serviceworker.cmake
+cmake_minimum_required(VERSION 3.20)
 file(GLOB_RECURSE names RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM names sw.js)
 list(FILTER names EXCLUDE REGEX "(^|/)\\.|\\.part$|\\.new$")
@@ -18,8 +19,7 @@ string(SHA256 version "${all}")
 string(SUBSTRING ${version} 0 16 VERSION)
 set(FILES "[\n${joined},\n]")
 file(READ ${TEMPLATE} text)
-string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
-string(REPLACE "@FILES@" "${FILES}" text "${text}")
+string(CONFIGURE "${text}" text @ONLY)
 # Written only when it changes: a worker whose bytes are the same is the same version to the browser.
 file(WRITE ${SITE}/sw.js.new "${text}")
 file(COPY_FILE ${SITE}/sw.js.new ${SITE}/sw.js ONLY_IF_DIFFERENT)

@@ -115,12 +115,12 @@
     canvas.style.height = `${h}px`;
     canvas.style.left = `${left}px`;
     canvas.style.top = `${top}px`;
-    // The help about the controls: in the column beside the picture in landscape, under it in portrait,
-    // and without the controls under it where there is room, else along its bottom edge.
+    // The help about the controls: in the room beside the picture, else under it (where the touch
+    // controls in portrait leave room), else along its bottom edge.
     const hint = $('hint');
     const at = { left: '', right: '', top: '', bottom: '', width: '', textAlign: '' };
-    if (touching && !portrait) {
-      Object.assign(at, { left: `${gap}px`, top: `${2 * gap + 44}px`, width: `${Math.max(0, left - 2 * gap)}px`, textAlign: 'left' });
+    if (left >= 120) {
+      Object.assign(at, { left: `${gap}px`, top: `${touching ? 2 * gap + 44 : 3 * gap}px`, width: `${left - 2 * gap}px`, textAlign: 'left' });
     } else if (touching || H - (top + h) >= 40) {
       Object.assign(at, { left: `${left + gap}px`, right: `${W - left - w + gap}px`, top: `${top + h + gap}px` });
     } else {
@@ -144,7 +144,10 @@
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
     } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch((e) => message(`Full screen is not available here: ${e.message}`));
+      // A phone played by touch turns to landscape as well, where its browser allows.
+      stage.requestFullscreen().then(() => {
+        if (dorvel.input === 'touch' && screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(() => {});
+      }).catch((e) => message(`Full screen is not available here: ${e.message}`));
     } else if (stage.webkitRequestFullscreen) {
       stage.webkitRequestFullscreen();
     }
@@ -506,6 +509,11 @@
       settle(reg.installing || reg.waiting);
       reg.addEventListener('updatefound', () => settle(reg.installing));
     }).catch((e) => {
+      // Offline, the check for a new version fails; the version that serves this page is still kept.
+      if (navigator.serviceWorker.controller) {
+        dorvel.offline = 'ready';
+        return;
+      }
       dorvel.offline = 'failed';
       console.warn(`The game will not be kept for playing offline: ${e.message || e}`);
     });

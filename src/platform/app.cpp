@@ -354,7 +354,9 @@ void Application::dispatch(Form& form, const void* event) {
         ShiftState bit = 0;
         if (!buttonof(e.button.button, button, bit))
             return;
-        if (e.type == SDL_MOUSEBUTTONDOWN && takefullscreenatinput())
+        // A finger's tap (SDL makes it a mouse button too) leaves the full screen to the page: the
+        // canvas alone full screen would hide the page's touch controls beside it.
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID && takefullscreenatinput())
             togglefullscreen();
         if (e.type == SDL_MOUSEBUTTONDOWN)
             buttonsheld |= bit;

@@ -51,8 +51,12 @@ async function frames(page, n) {
   if (!await L.waitfor(page, 120, (s, k) => window.testframes >= s + k, start, n)) throw new Error(`${n} animation frames did not pass`);
 }
 
-// A control's box on the page, found by its accessible name as a screen reader finds it; null when it
-// does not show.
+// Whether the touch controls show.
+const shown = (page) => L.peek(page, () => document.getElementById('touch').getClientRects().length > 0 &&
+  document.querySelector('[aria-label="left"]').getClientRects().length > 0);
+// A control's box on the page, found by its accessible name as a screen reader finds it (asked once
+// the controls show: chromium's answers to such a query may stay as they were); null when there is
+// none.
 async function control(page, name) {
   const handle = await page.$(`aria/${name}[role="button"]`);
   if (!handle) return null;
@@ -79,9 +83,10 @@ async function play(browser, refs, server, orientation, archives) {
   const d = await L.waitstate(page, ['running', 'ended', 'error'], 120);
   if (!L.check(what('the game runs'), d.state === 'running', JSON.stringify(d))) return;
   await L.waitscreen(page, refs, ['title-a', 'title-b'], 120);
-  L.check(what('no control shows before the screen is touched'), await control(page, 'left') === null, 'left shows');
+  L.check(what('no control shows before the screen is touched'), !await shown(page), 'they show');
+  // A screen with only a coarse pointer (a phone's) is taken to be played by touch.
   const hintbefore = await L.visibletext(page);
-  L.check(what('the page names the keys before the first level'), /Ctrl or \u2191 jumps/.test(hintbefore), JSON.stringify(hintbefore));
+  L.check(what('before any touch the page names the touch controls'), /JUMP: hold it to jump higher/.test(hintbefore), JSON.stringify(hintbefore));
 
   // A tap on the title: the controls appear, and the picture makes room for them.
   let box = (await L.shootcanvas(page)).box;
@@ -161,7 +166,7 @@ async function play(browser, refs, server, orientation, archives) {
     await L.waitfor(page, 5, () => document.activeElement === document.getElementById('typing')), 'no focus');
   await page.keyboard.type('plovex', { delay: 120 });
   await frames(page, 20);
-  L.check(what('typing on the phone\'s keyboard leaves the controls'), await control(page, 'left') !== null, 'hidden');
+  L.check(what('typing on the phone\'s keyboard leaves the controls'), await shown(page), 'hidden');
   await page.keyboard.press('Enter', { delay: 100 });
 
   // A key hides the controls; the next touch brings them back (on the black beside or below the
