@@ -216,6 +216,7 @@
     document.body.dataset.input = kind;
     if (kind !== 'touch') releaseall();
     touch.hidden = kind !== 'touch';
+
     if (kind === 'touch') requestAnimationFrame(watchpads);
     showhint();
     // The picture makes room for the controls or takes it back; SDL sizes its drawing buffer anew on a
@@ -224,6 +225,14 @@
   }
   window.addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') setinput('touch'); }, true);
   window.addEventListener('touchstart', () => setinput('touch'), { capture: true, passive: true });
+  // The game's own full screen (the settings', taken at a key) is the canvas alone, which would hide
+  // the controls: the end of a touch, which may ask for full screen, moves it to the whole stage.
+  window.addEventListener('pointerup', (e) => {
+    if (e.pointerType !== 'touch' || document.fullscreenElement !== canvas) return;
+    const leave = () => document.exitFullscreen().catch(() => {});
+    if (stage.requestFullscreen) stage.requestFullscreen().catch(leave);
+    else leave();
+  }, true);
   window.addEventListener('keydown', (e) => { if (e.isTrusted && e.target !== typing) setinput('keys'); }, true);
   // Before any input, a screen that only takes fingers is guessed to be played by touch: the help
   // names the touch controls, which show at the first touch.
