@@ -229,9 +229,8 @@
   // the controls: the end of a touch, which may ask for full screen, moves it to the whole stage.
   window.addEventListener('pointerup', (e) => {
     if (e.pointerType !== 'touch' || document.fullscreenElement !== canvas) return;
-    const leave = () => document.exitFullscreen().catch(() => {});
-    if (stage.requestFullscreen) stage.requestFullscreen().catch(leave);
-    else leave();
+    // Left first: a full screen asked for on top of another goes back to it when left.
+    document.exitFullscreen().then(() => stage.requestFullscreen && stage.requestFullscreen()).catch(() => {});
   }, true);
   window.addEventListener('keydown', (e) => { if (e.isTrusted && e.target !== typing) setinput('keys'); }, true);
   // Before any input, a screen that only takes fingers is guessed to be played by touch: the help

@@ -36,6 +36,9 @@ EM_JS(void, jspageended, (int code), {
     // A request SDL left waiting for the player's next input (full screen, asked for by a key or a
     // click) names a window that is gone now: it is dropped, not carried out on a freed name.
     if (typeof JSEvents !== 'undefined') JSEvents.deferredCalls = [];
+    // Leaving a full screen SDL asked for calls SDL back with its window's canvas name; the window
+    // has been freed by now (the page leaves full screen at the end), so that call is dropped.
+    if (typeof currentFullscreenStrategy !== 'undefined') currentFullscreenStrategy.canvasResizedCallback = 0;
     const page = Module['dorvelpage'];
     if (page && page.ended) page.ended(code);
     else console.log('the game ended with exit code ' + code);

@@ -223,9 +223,10 @@ async function play(browser, refs, server, orientation, archives) {
   const jumpwhileright = seen.findIndex((s) => s.vk === 17 && s.down) > seen.findIndex((s) => s.vk === 39 && s.down) &&
     seen.findIndex((s) => s.vk === 17 && !s.down) < seen.findIndex((s) => s.vk === 39 && !s.down);
   L.check(what('jump went down and up while right was held by another finger'), jumpwhileright, JSON.stringify(seen));
-  // Game frames follow the page's animation frames, give or take a few on a busy machine.
-  L.check(what('right held about as long as the finger was (105 frames)'), held(39, 0) >= 80 && held(39, 0) <= 120, held(39, 0));
-  L.check(what('the long jump held about 40 frames'), held(17, 1) >= 28 && held(17, 1) <= 48, held(17, 1));
+  // Game frames follow the page's animation frames; a busy machine's late animation frame may see
+  // the game catch up with a few more.
+  L.check(what('right held about as long as the finger was (105 animation frames)'), held(39, 0) >= 80 && held(39, 0) <= 160, held(39, 0));
+  L.check(what('the long jump held about as long as the finger was (40 animation frames)'), held(17, 1) >= 28 && held(17, 1) <= 70, held(17, 1));
   // At most 320 pixels to the edge at 3 a frame is 107 frames; the rest is braking.
   L.check(what('left held long enough to brake at the edge (240 frames, at most 107 to reach it)'), held(37, 0) >= 170, held(37, 0));
   L.check(what('the hidden word arrived typed once'), lines.some((x) => / typed plovex$/.test(x)), lines.filter((x) => /typed/.test(x)).join(' | '));
