@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -100,7 +101,8 @@ void readpcx_640x480(benchmark::State& state) {
     for (auto _ : state) {
         f.archive->findfile("title.pcx");
         tpcxpicture picture = readpcx(*f.archive);
-        benchmark::DoNotOptimize(picture.pixels[0]);
+        uint8_t first = picture.pixels[0];
+        benchmark::DoNotOptimize(first);
     }
 }
 BENCHMARK(readpcx_640x480);
@@ -133,13 +135,23 @@ void sdlimagefrom(benchmark::State& state, const std::vector<uint8_t>& member) {
 void sdlimage_640x480(benchmark::State& state) { sdlimagefrom(state, fixture().member); }
 BENCHMARK(sdlimage_640x480);
 
+// Whether a run ended in an error: Google Benchmark 1.8 replaced the run's error flag with the reason
+// it was skipped.
+template <typename R>
+bool failed(const R& r) {
+    if constexpr (requires { r.skipped; })
+        return static_cast<bool>(r.skipped);
+    else
+        return r.error_occurred;
+}
+
 // Prints the usual table, then the ratio of our loader's time to SDL2_image's (the medians when the
 // benchmarks are repeated, CPU time beside wall time since the machine may be shared).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.error_occurred)
+            if (failed(r))
                 continue;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (r.run_type == Run::RT_Iteration || median) {

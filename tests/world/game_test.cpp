@@ -309,7 +309,7 @@ TEST_P(WorldGameTest, EveryFrameShowsTheRiderAndTheObstaclesOverTheWorld) {
             const tobj& o = *n->obj;
             const onscreen at = whereshown(o);
             kinds.insert(at.kind);
-            const auto& pic = harness::picture(std::string(at.stem) + "1.pcx");
+            const harness::testpicture pic = harness::picture(std::string(at.stem) + "1.pcx");
             const int32_t left = at.x - pic.width / 2, top = at.y - pic.height / 2;
             const auto* rider = dynamic_cast<const tPlayer*>(&o);
             const bool blinking = rider != nullptr && rider->invulnerable > 0 && framecount % 2 != 0;
