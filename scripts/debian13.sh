@@ -62,9 +62,11 @@ if [ "${DORVEL_DEBIAN13_INSIDE:-}" = 1 ]; then
   mkdir -p "$chroot/var/cache/ccache"
   mountat "$chroot/var/cache/ccache" --bind "$cache/ccache"
 
+  # The package's dates are the last commit's; the root has no git of its own to read them.
+  epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || true)}
   inroot() {
     chroot "$chroot" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive DORVEL_NATIVE_ONLY=1 \
+      LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive DORVEL_NATIVE_ONLY=1 ${epoch:+SOURCE_DATE_EPOCH=$epoch} \
       CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR=/src CCACHE_MAXSIZE=2G \
       CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
   }
