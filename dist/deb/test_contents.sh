@@ -59,8 +59,9 @@ controlfiles=$(cd "$scratch/control" && ls | tr '\n' ' ')
 # ---- dependencies: runtime libraries, never a -dev package or a compiler ----
 depends=$(sed -n 's/^Depends: //p' "$scratch/control/control")
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | grep -v '^$' | sort -u)
-for want in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3 libpng16-16 timgm6mb-soundfont libc6 libstdc++6; do
-    grep -qx "$want" <<<"$names" || fail "Depends lacks $want: $depends"
+# Debian 13 renamed libpng's package for its 64-bit time_t (libpng16-16t64).
+for want in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3 'libpng16-16(t64)?' timgm6mb-soundfont libc6 'libstdc\+\+6'; do
+    grep -qxE "$want" <<<"$names" || fail "Depends lacks $want: $depends"
 done
 devlike='(-dev|^(gcc|g\+\+|cpp|clang|cmake|make)(-[0-9.]+)?)$'
 grep -qE "$devlike" <<<"$names" && fail "Depends names a build tool or -dev package: $depends"
