@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return 3;
     int code = 4;
     for (int pass = 0; pass < 10; ++pass) {
-        if (plat::application().HandlePass(*form, false) == plat::LoopPass::ended)
+        if (plat::application().handlepass(*form, false) == plat::LoopPass::ended)
             break;
         if (state == intro) {
             signal('i');
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         }
     }
     setpalettewatch(nullptr);
-    form->Close();
+    form->close();
     closeprogram(std::move(form));
     return code;
 }

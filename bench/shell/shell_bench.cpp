@@ -13,7 +13,7 @@
 
 #include "archive/stuff.h"
 #include "gameassets.h"
-#include "shell/gamedata.h"
+#include "world/gamedata.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-// Benchmarks of the level run: one busy frame of levelrun (scenery, track, 15 obstacles of every
+// Benchmarks of the level run: one busy frame of the level run (scenery, track, 15 obstacles of every
 // kind, the rider and both bars, composed and presented) against the same frame built with SDL's own
 // RLE colour-keyed blits and conversion path; and the CPU time of a paced 600-frame level.
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@
 #include "display/palette.h"
 #include "platform/video/videotesting.h"
 #include "platform/video/window.h"
-#include "shell/gamedata.h"
+#include "world/gamedata.h"
 #include "world/level.h"
 #include "world/objects.h"
 #include "world/obstacles.h"
@@ -203,7 +203,7 @@ void BM_LevelFrame_Ours(benchmark::State& state) {
     buildbusylevel();
     for (auto _ : state) {
         resetbusylevel();
-        levelrun();
+        levelframe();
     }
     if (objects->count() != 16)
         state.SkipWithError("the busy frame lost objects");
@@ -322,7 +322,7 @@ void BM_PacedLevel600(benchmark::State& state) {
         const auto wall0 = std::chrono::steady_clock::now();
         for (int f = 0; f < 600; ++f) {
             ++framecount;
-            levelrun();
+            levelframe();
         }
         const double cpu = cpuseconds() - cpu0;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     soundrec node;
     bool loaded = false;
     try {
-        loaded = archive->loadwave(node, membername);
+        loaded = archive->loadwave(node.buffer, membername);
     } catch (const plat::InOutError&) {
         // Corrupt input must end as this error and nothing else.
         return 0;

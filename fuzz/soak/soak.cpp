@@ -22,9 +22,9 @@
 #include "autopilot.h"
 #include "harness.h"
 #include "shell/dorvelgame.h"
-#include "shell/gamedata.h"
-#include "shell/input.h"
 #include "shell/screens.h"
+#include "world/gamedata.h"
+#include "world/keys.h"
 #include "world/level.h"
 #include "world/objects.h"
 

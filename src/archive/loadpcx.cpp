@@ -17,7 +17,7 @@ void copyrows(TSprite& sprite, const tpcxpicture& picture, int32_t columns, int3
         return;
     uint8_t* bits = nullptr;
     int32_t pitch = 0;
-    if (surface->Lock(bits, pitch) != plat::Result::ok)
+    if (surface->lock(bits, pitch) != plat::Result::ok)
         return;
     columns = std::min({columns, picture.width, surface->width() * surface->bytesperpixel()});
     rows = std::min({rows, picture.height, surface->height()});
@@ -26,7 +26,7 @@ void copyrows(TSprite& sprite, const tpcxpicture& picture, int32_t columns, int3
             std::memcpy(bits + static_cast<ptrdiff_t>(r) * pitch,
                         picture.pixels + static_cast<size_t>(r) * picture.width, static_cast<size_t>(columns));
     }
-    surface->Unlock();
+    surface->unlock();
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "archive/stuff.h"
-#include "archive/unpackpcx.h"
+#include "display/unpackpcx.h"
 
 namespace {
 

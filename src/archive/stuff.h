@@ -10,7 +10,10 @@
 #include "platform/core/file.h"
 
 struct TSprite;
-struct soundrec;
+
+namespace plat {
+class SoundBuffer;
+}
 
 class tStuff {
 public:
@@ -40,7 +43,7 @@ public:
     // Pictures (into surfaces) and members copied out or into sound buffers.
     void loadpcx(TSprite& sprite, const std::string& name, bool systemmemory);
     void loadpcxinto(TSprite& sprite, const std::string& name);
-    bool loadwave(soundrec& node, const std::string& name);
+    bool loadwave(std::unique_ptr<plat::SoundBuffer>& buffer, const std::string& name);
     bool extractfile(const std::string& name, const std::string& destination);
 
     // Index of the first directory entry whose name equals `name` with ASCII letters folded, or -1.

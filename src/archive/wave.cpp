@@ -4,7 +4,6 @@
 #include "archive/stuff.h"
 #include "platform/audio/audio.h"
 #include "platform/core/file.h"
-#include "sound/sound.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ uint32_t le32(const uint8_t* p) {
 
 // The header is read at fixed offsets of the canonical 44-byte layout; the format tag is ignored
 // (the samples are always taken as PCM) and the sample rate's high half is dropped.
-bool tStuff::loadwave(soundrec& node, const std::string& name) {
+bool tStuff::loadwave(std::unique_ptr<plat::SoundBuffer>& loaded, const std::string& name) {
     if (!findfile(name))
         return false;
 
@@ -66,6 +65,6 @@ bool tStuff::loadwave(soundrec& node, const std::string& name) {
         read(region, n);
         buffer->unlock(region, n);
     }
-    node.buffer = std::move(buffer);
+    loaded = std::move(buffer);
     return true;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-// keymode -> BltFast flags; the wait flag is always added.
+// keymode -> bltfast flags; the wait flag is always added.
 constexpr uint32_t keyflags[3] = {
     plat::bltfast_nocolorkey | plat::bltfast_wait,
     plat::bltfast_srccolorkey | plat::bltfast_wait,
@@ -20,15 +20,15 @@ int32_t clamp32(int64_t v) {
         std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// One BltFast, and after a lost surface both surfaces restored and the copy tried once more.
+// One bltfast, and after a lost surface both surfaces restored and the copy tried once more.
 void blitwithretry(TSprite& dest, int32_t x, int32_t y, TSprite& src, const plat::Rect& r, uint8_t keymode) {
     if (!dest.surface2 || keymode > 2)
         return;  // no destination, or a key mode the table does not have: nothing is drawn
     const uint32_t flags = keyflags[keymode];
-    if (dest.surface2->BltFast(x, y, *src.surface, r, flags) == plat::Result::surfacelost) {
+    if (dest.surface2->bltfast(x, y, *src.surface, r, flags) == plat::Result::surfacelost) {
         restoresprite(dest);
         restoresprite(src);
-        dest.surface2->BltFast(x, y, *src.surface, r, flags);
+        dest.surface2->bltfast(x, y, *src.surface, r, flags);
     }
 }
 
@@ -58,7 +58,7 @@ void drawsprite(TSprite& dest, int32_t x, int32_t y, TSprite& src, bool centred,
     int64_t bottom = src.height;
     if (top + dest.height - py < bottom)
         bottom = top + dest.height - py;
-    // An empty or outside rectangle is refused by BltFast; clamping keeps it refused.
+    // An empty or outside rectangle is refused by bltfast; clamping keeps it refused.
     const plat::Rect r{clamp32(left), clamp32(top), clamp32(right), clamp32(bottom)};
     blitwithretry(dest, clamp32(px), clamp32(py), src, r, keymode);
 }
@@ -80,8 +80,8 @@ void clearsprite(TSprite& sprite, uint16_t colour) {
     if (!sprite.surface)
         return;
     const plat::Rect r{0, 0, sprite.width, sprite.height};
-    if (sprite.surface->Blt(r, colour) == plat::Result::surfacelost) {
-        sprite.surface->Restore();  // no refill: the fill follows
-        sprite.surface->Blt(r, colour);
+    if (sprite.surface->blt(r, colour) == plat::Result::surfacelost) {
+        sprite.surface->restore();  // no refill: the fill follows
+        sprite.surface->blt(r, colour);
     }
 }

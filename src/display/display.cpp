@@ -95,10 +95,10 @@ plat::Result flipchain() {
         return plat::Result::invalidparams;
     plat::Result r;
     if (!backbuffer.surface || backbuffer.surface == primary.surface)
-        r = primary.surface->IsLost() == plat::Result::ok ? plat::Result::invalidparams : plat::Result::surfacelost;
+        r = primary.surface->islost() == plat::Result::ok ? plat::Result::invalidparams : plat::Result::surfacelost;
     else
-        r = primary.surface->Flip(*backbuffer.surface);
-    if (primary.surface->IsLost() == plat::Result::ok)
+        r = primary.surface->flip(*backbuffer.surface);
+    if (primary.surface->islost() == plat::Result::ok)
         plat::videopresent(*primary.surface, hwpalette ? hwpalette->entries() : shownpalette);
     return r;
 }
@@ -132,7 +132,7 @@ void flip() {
         return;
     }
     // Windowed: the drawing surface is copied to the window; there is no recovery on this path.
-    if (primary.surface && primary.surface->IsLost() == plat::Result::ok)
+    if (primary.surface && primary.surface->islost() == plat::Result::ok)
         plat::videopresent(*primary.surface, shownpalette);
 }
 
@@ -153,8 +153,8 @@ void createsprite(TSprite& sprite, int32_t width, int32_t height, bool systemmem
     if (s->width() != width || s->height() != height)
         return;  // refused by the surface layer as too large
     const plat::ColorKey key{0, 0};
-    s->SetColorKey(plat::ckey_destblt, key);
-    s->SetColorKey(plat::ckey_srcblt, key);
+    s->setcolorkey(plat::ckey_destblt, key);
+    s->setcolorkey(plat::ckey_srcblt, key);
     sprite.surface = s;
     sprite.surface2 = s;
 }

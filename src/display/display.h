@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/surface.h"
+#include "platform/video/surface.h"
 
 namespace plat {
 struct Window;

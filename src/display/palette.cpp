@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "archive/unpackpcx.h"
+#include "display/unpackpcx.h"
 #include "display/blit.h"
 #include "platform/core/file.h"
 #include "platform/video/video.h"
@@ -31,13 +31,13 @@ int16_t le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8))
 void copyrows(plat::Surface& surface, const uint8_t* data, int64_t rowlen, int64_t rows) {
     uint8_t* bits = nullptr;
     int32_t pitch = 0;
-    if (surface.Lock(bits, pitch) != plat::Result::ok)
+    if (surface.lock(bits, pitch) != plat::Result::ok)
         return;
     const int64_t n = std::min<int64_t>(rowlen, surface.rowbytes());
     const int64_t h = std::min<int64_t>(rows, surface.height());
     for (int64_t r = 0; r < h; ++r)
         std::copy_n(data + r * rowlen, n, bits + r * pitch);
-    surface.Unlock();
+    surface.unlock();
 }
 
 } // namespace
@@ -45,7 +45,7 @@ void copyrows(plat::Surface& surface, const uint8_t* data, int64_t rowlen, int64
 void setpalette(const tpalette& p) {
     shownpalette = p;
     if (hwpalette) {
-        hwpalette->SetEntries(0, 0, 256, p.data());
+        hwpalette->setentries(0, 0, 256, p.data());
         if (displayopen && fullscreen)
             plat::videopalette(hwpalette->entries());
     }
@@ -102,9 +102,9 @@ void fadein(const tpalette& p) {
 }
 
 void restoresprite(TSprite& sprite) {
-    if (!sprite.surface || sprite.surface->IsLost() != plat::Result::surfacelost)
+    if (!sprite.surface || sprite.surface->islost() != plat::Result::surfacelost)
         return;
-    sprite.surface->Restore();
+    sprite.surface->restore();
     switch (sprite.kind) {
     case 0:
         clearsprite(sprite, 0);
@@ -136,7 +136,7 @@ void reloadraw(TSprite& sprite) {
         throw plat::InOutError("raw pixel rows run past the end of '" + sprite.filename + "'");
     uint8_t* bits = nullptr;
     int32_t pitch = 0;
-    if (sprite.surface->Lock(bits, pitch) != plat::Result::ok)
+    if (sprite.surface->lock(bits, pitch) != plat::Result::ok)
         return;
     std::vector<uint8_t> row(static_cast<size_t>(rowlen));
     const int64_t fit = std::min<int64_t>(rowlen, sprite.surface->rowbytes());
@@ -147,10 +147,10 @@ void reloadraw(TSprite& sprite) {
                 std::copy_n(row.data(), fit, bits + static_cast<int64_t>(r) * pitch);
         }
     } catch (...) {
-        sprite.surface->Unlock();
+        sprite.surface->unlock();
         throw;
     }
-    sprite.surface->Unlock();
+    sprite.surface->unlock();
 }
 
 void reloadpcx(TSprite& sprite) {

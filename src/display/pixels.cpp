@@ -13,12 +13,12 @@ namespace {
 class tlocked {
 public:
     explicit tlocked(TSprite& sprite) : surface_(sprite.surface.get()) {
-        if (surface_ && surface_->Lock(bits_, pitch_) != plat::Result::ok)
+        if (surface_ && surface_->lock(bits_, pitch_) != plat::Result::ok)
             bits_ = nullptr;
     }
     ~tlocked() {
         if (bits_)
-            surface_->Unlock();
+            surface_->unlock();
     }
     tlocked(const tlocked&) = delete;
     tlocked& operator=(const tlocked&) = delete;
@@ -149,7 +149,7 @@ void hline(TSprite& sprite, int32_t x1, int32_t x2, int32_t y, int32_t colour) {
     const int32_t right = x2 > sprite.width ? sprite.width : x2;
     if (y == INT32_MAX)
         return;  // y + 1 would not fit; such a row is outside every surface anyway
-    sprite.surface->Blt(plat::Rect{left, y, right, y + 1}, static_cast<uint32_t>(colour));
+    sprite.surface->blt(plat::Rect{left, y, right, y + 1}, static_cast<uint32_t>(colour));
 }
 
 void vline(TSprite& sprite, int32_t x, int32_t y1, int32_t y2, int32_t colour) {
@@ -161,7 +161,7 @@ void vline(TSprite& sprite, int32_t x, int32_t y1, int32_t y2, int32_t colour) {
     const int32_t bottom = y2 > sprite.height ? sprite.height : y2;
     if (x == INT32_MAX)
         return;
-    sprite.surface->Blt(plat::Rect{x, top, x + 1, bottom}, static_cast<uint32_t>(colour));
+    sprite.surface->blt(plat::Rect{x, top, x + 1, bottom}, static_cast<uint32_t>(colour));
 }
 
 int32_t min(int32_t a, int32_t b) { return b < a ? b : a; }

@@ -16,6 +16,7 @@
 #include "platform/events.h"
 #include "platform/input/gamepad.h"
 #include "platform/input/keyboard.h"
+#include "platform/input/translate.h"
 #include "platform/video/screenshot.h"
 #include "platform/video/sdlwindow.h"
 #include "platform/video/video.h"
@@ -53,61 +54,6 @@ void pointtoframe(const Form& form, int32_t wx, int32_t wy, int32_t& fx, int32_t
     fy = std::clamp(wy, 0, std::max(form.frameheight() - 1, 0));
 }
 
-ShiftState shiftofmods(Uint16 mod) {
-    ShiftState s = 0;
-    if (mod & KMOD_SHIFT)
-        s |= ssShift;
-    if (mod & KMOD_ALT)
-        s |= ssAlt;
-    if (mod & KMOD_CTRL)
-        s |= ssCtrl;
-    return s;
-}
-
-bool buttonof(Uint8 sdlbutton, MouseButton& button, ShiftState& bit) {
-    switch (sdlbutton) {
-    case SDL_BUTTON_LEFT: button = MouseButton::left; bit = ssLeft; return true;
-    case SDL_BUTTON_RIGHT: button = MouseButton::right; bit = ssRight; return true;
-    case SDL_BUTTON_MIDDLE: button = MouseButton::middle; bit = ssMiddle; return true;
-    case SDL_BUTTON_X1: button = MouseButton::extra1; bit = 0; return true;
-    case SDL_BUTTON_X2: button = MouseButton::extra2; bit = 0; return true;
-    default: return false;
-    }
-}
-
-// Decodes UTF-8 text into 8-bit characters: code points up to 255 as themselves (Latin-1),
-// anything else as '?', the way a window with a Western code page would receive it.
-template <class F>
-void eachchar(const char* text, F&& f) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != 0) {
-        uint32_t cp = *p;
-        int extra = 0;
-        if (cp >= 0xF0) {
-            cp &= 0x07;
-            extra = 3;
-        } else if (cp >= 0xE0) {
-            cp &= 0x0F;
-            extra = 2;
-        } else if (cp >= 0xC0) {
-            cp &= 0x1F;
-            extra = 1;
-        } else if (cp >= 0x80) {
-            extra = -1;  // a stray continuation byte
-        }
-        ++p;
-        for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                extra = -1;
-                break;
-            }
-            cp = (cp << 6) | (*p & 0x3F);
-            ++p;
-        }
-        f(extra < 0 || cp > 0xFF ? '?' : static_cast<char>(cp));
-    }
-}
-
 } // namespace
 
 void postmedianotify() {
@@ -122,7 +68,6 @@ Form::Form(const std::string& caption, int32_t framew, int32_t frameh)
         window_ = createwindow(caption, true, framew, frameh);
     mainwindow = window_;
     mainform = this;
-    setpadframe(framew, frameh);
     focused = true;
     minimised = false;
     buttonsheld = 0;
@@ -136,16 +81,16 @@ Form::~Form() {
     destroywindow(window_);
 }
 
-bool Form::Active() const { return focused && !minimised; }
+bool Form::active() const { return focused && !minimised; }
 
-void Form::Close() { application().Terminate(); }
+void Form::close() { application().terminate(); }
 
 Application& application() {
     static Application app;
     return app;
 }
 
-bool Application::Initialize() {
+bool Application::initialize() {
     // SDL handles SIGINT and SIGTERM by queueing a quit event, which closes the main form.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     if (!sdlstart() && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
@@ -155,7 +100,7 @@ bool Application::Initialize() {
     return true;
 }
 
-void Application::Reset() {
+void Application::reset() {
     terminated_ = false;
     swallowenter_ = false;
     passes_ = 0;
@@ -187,7 +132,7 @@ void browserframe(void* arg) {
     loop.last = now;
     // A queued frame goes out at the animation frame nearest the time it is due.
     const auto within = static_cast<uint64_t>(loop.period * 1000 / 2);
-    const LoopPass pass = application().AnimationFrame(*loop.form, within);
+    const LoopPass pass = application().animationframe(*loop.form, within);
     addloopus(static_cast<uint64_t>((emscripten_get_now() - now) * 1000));
     if (pass == LoopPass::ended) {
         emscripten_cancel_main_loop();
@@ -207,7 +152,7 @@ void browserframe(void* arg) {
 } // namespace
 #endif
 
-void Application::Run(Form& mainform, std::function<void()> ended) {
+void Application::run(Form& mainform, std::function<void()> ended) {
 #ifdef __EMSCRIPTEN__
     setbrowserloop(true);
     BrowserLoop& loop = browserloopstate;
@@ -222,18 +167,18 @@ void Application::Run(Form& mainform, std::function<void()> ended) {
     emscripten_set_main_loop_arg(browserframe, &loop, 0, 0);
     emscripten_set_main_loop_timing(loop.timing, loop.timingvalue);
 #else
-    while (HandlePass(mainform, true) != LoopPass::ended) {
+    while (handlepass(mainform, true) != LoopPass::ended) {
     }
     if (ended)
         ended();
 #endif
 }
 
-LoopPass Application::AnimationFrame(Form& mainform, uint64_t within) {
+LoopPass Application::animationframe(Form& mainform, uint64_t within) {
     bool shown = false;
     if (videodrain(within, &shown))
         return LoopPass::queued;
-    const LoopPass pass = HandlePass(mainform, false);
+    const LoopPass pass = handlepass(mainform, false);
     // Nothing ran (no screen, or the window inactive): a palette change still waiting goes out, as
     // before the waiting loop sleeps.
     if (pass == LoopPass::waited)
@@ -245,17 +190,16 @@ LoopPass Application::AnimationFrame(Form& mainform, uint64_t within) {
     return pass;
 }
 
-LoopPass Application::HandlePass(Form& mainform, bool mayblock) {
+LoopPass Application::handlepass(Form& mainform, bool mayblock) {
     ++passes_;
     SDL_Event e;
     while (!terminated_ && SDL_PollEvent(&e) != 0)
         dispatch(mainform, &e);
     if (terminated_)
         return LoopPass::ended;
-    if (mainform.Active() && mainform.idlework() && OnIdle) {
-        gamepadframe(mainform);
+    if (mainform.active() && mainform.idlework() && onidle) {
         bool done = false;
-        OnIdle(done);
+        onidle(done);
         if (terminated_)
             return LoopPass::ended;
         if (done && mayblock) {
@@ -281,11 +225,11 @@ void Application::dispatch(Form& form, const void* event) {
         // Wayland reports a compositor that went away as a quit request; that is no quit by the user.
         if (displaygone())
             displaylost("the Wayland compositor closed the connection");
-        form.Close();
+        form.close();
         return;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: form.Close(); break;
+        case SDL_WINDOWEVENT_CLOSE: form.close(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -308,7 +252,7 @@ void Application::dispatch(Form& form, const void* event) {
         // F12 belongs to the platform as well: it saves the frame on screen. The game never sees it.
         if (e.key.keysym.sym == SDLK_F12) {
             if (e.key.repeat == 0)
-                screenshot(form.Caption());
+                screenshot(form.caption());
             return;
         }
         const bool numlock = (e.key.keysym.mod & KMOD_NUM) != 0;
@@ -318,8 +262,8 @@ void Application::dispatch(Form& form, const void* event) {
             if (e.key.repeat == 0 && mainwindow != nullptr) {
                 const bool was = mainwindow->fullscreen;
                 togglefullscreen();
-                if (mainwindow->fullscreen != was && OnDisplaySwitched)
-                    OnDisplaySwitched(mainwindow->fullscreen);
+                if (mainwindow->fullscreen != was && ondisplayswitched)
+                    ondisplayswitched(mainwindow->fullscreen);
             }
             swallowenter_ = true;
             return;
@@ -346,7 +290,8 @@ void Application::dispatch(Form& form, const void* event) {
         return;
     }
     case SDL_TEXTINPUT:
-        eachchar(e.text.text, [&form](char c) { form.FormKeyPress(c); });
+        for (char c : eightbittext(e.text.text))
+            form.FormKeyPress(c);
         return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -372,7 +317,6 @@ void Application::dispatch(Form& form, const void* event) {
     case SDL_MOUSEMOTION: {
         int32_t fx = 0, fy = 0;
         pointtoframe(form, e.motion.x, e.motion.y, fx, fy);
-        gamepadpointer(fx, fy);
         form.FormMouseMove(shiftofmods(SDL_GetModState()) | buttonsheld, fx, fy);
         return;
     }
@@ -397,7 +341,7 @@ void messagebox(const std::string& text) {
     bool shown = false;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && !headless()) {
         SDL_Window* parent = mainwindow != nullptr ? mainwindow->sdl : nullptr;
-        const char* title = mainform != nullptr ? mainform->Caption().c_str() : "";
+        const char* title = mainform != nullptr ? mainform->caption().c_str() : "";
         shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text.c_str(), parent) == 0;
     }
     if (!shown)

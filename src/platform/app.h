@@ -31,14 +31,14 @@ public:
     virtual bool idlework() const { return true; }
 
     // Set while the window has the input focus and is not minimised.
-    bool Active() const;
+    bool active() const;
     // The SDL-backed window; null when no video driver could be started.
-    Window* Handle() const { return window_; }
-    const std::string& Caption() const { return caption_; }
+    Window* handle() const { return window_; }
+    const std::string& caption() const { return caption_; }
     int32_t framewidth() const { return framew_; }
     int32_t frameheight() const { return frameh_; }
     // Closing the main form ends the message loop once the current handler has returned.
-    void Close();
+    void close();
 
 private:
     Window* window_ = nullptr;
@@ -60,30 +60,30 @@ class Application {
 public:
     // Starts SDL's video and event subsystems; without video, events still work and the form has no
     // window. False when not even events could be started.
-    bool Initialize();
+    bool initialize();
 
     // The idle handler: called once whenever the queue is empty. Done = false asks for another call
     // at once; Done = true sleeps until the next event.
-    std::function<void(bool& done)> OnIdle;
+    std::function<void(bool& done)> onidle;
     // Called after Alt+Enter has switched the window, with the new mode (true: full screen).
-    std::function<void(bool fullscreen)> OnDisplaySwitched;
+    std::function<void(bool fullscreen)> ondisplayswitched;
 
     // Runs the loop until the main form closes, then calls `ended`. In the browser the page's
     // animation frames run the loop (with the browser loop on: see video.h): this returns at once,
     // and `ended` is called from the last of them.
-    void Run(Form& mainform, std::function<void()> ended = nullptr);
+    void run(Form& mainform, std::function<void()> ended = nullptr);
     // One animation frame of the browser's loop: of the frames that screens queued, the one due goes
-    // on screen; once none is left to come, one pass as HandlePass(mainform, false). `within`: the
+    // on screen; once none is left to come, one pass as handlepass(mainform, false). `within`: the
     // microseconds to the next animation frame.
-    LoopPass AnimationFrame(Form& mainform, uint64_t within);
+    LoopPass animationframe(Form& mainform, uint64_t within);
     // One pass: handles every queued event, then calls the idle handler once if there is work,
     // otherwise sleeps until an event arrives (when mayblock) or returns `waited` at once.
-    LoopPass HandlePass(Form& mainform, bool mayblock);
+    LoopPass handlepass(Form& mainform, bool mayblock);
     // Ends the loop at the end of the current pass.
-    void Terminate() { terminated_ = true; }
-    bool Terminated() const { return terminated_; }
+    void terminate() { terminated_ = true; }
+    bool terminated() const { return terminated_; }
     // Forgets a previous run so that a new main form can be run (tests).
-    void Reset();
+    void reset();
 
     // Number of loop passes so far (tests check that an idle loop sleeps).
     uint64_t passes() const { return passes_; }

@@ -13,21 +13,23 @@
 #include "platform/audio/audio.h"
 #include "platform/core/exitprocs.h"
 #include "platform/core/random.h"
-#include "platform/input/gamepad.h"
+#include "platform/input/keyboard.h"
 #include "platform/video/video.h"
 #include "platform/video/window.h"
 #include "shell/exitcodes.h"
-#include "shell/gamedata.h"
 #include "shell/keybindings.h"
+#include "shell/padcontrol.h"
 #include "shell/replay.h"
 #include "shell/screens.h"
 #include "sound/music.h"
 #include "sound/sound.h"
-#include "world/level.h"
+#include "world/gamedata.h"
+#include "world/keys.h"
 #include "world/objects.h"
 
 tstateproc state = startup;
 TDorvelWindow* DorvelWindow = nullptr;
+tinputfields* windowinput = nullptr;
 tstartmode startmode;
 
 namespace {
@@ -51,7 +53,7 @@ void stopprogram(int code) {
     startupcode = code;
     replay::startfailed();
     if (DorvelWindow != nullptr)
-        DorvelWindow->Close();
+        DorvelWindow->close();
 }
 
 } // namespace
@@ -59,6 +61,9 @@ void stopprogram(int code) {
 TDorvelWindow::TDorvelWindow() : plat::Form("Dorvel", screenwidth, screenheight) {
     DorvelWindow = this;
     windowinput = this;
+    // The pad works this window's cursor and holds keys for key polling.
+    setpadframe(screenwidth, screenheight);
+    plat::setheldkeysource(padholds);
 }
 
 TDorvelWindow::~TDorvelWindow() {
@@ -69,7 +74,7 @@ TDorvelWindow::~TDorvelWindow() {
 }
 
 void TDorvelWindow::FormCreate() {
-    plat::application().OnIdle = [this](bool& done) { AppIdle(done); };
+    plat::application().onidle = [this](bool& done) { AppIdle(done); };
 }
 
 void TDorvelWindow::FormKeyDown(uint16_t& key, plat::ShiftState) {
@@ -104,13 +109,14 @@ void TDorvelWindow::FormMouseDown(plat::MouseButton, plat::ShiftState, int32_t, 
 void TDorvelWindow::FormMouseUp(plat::MouseButton, plat::ShiftState, int32_t, int32_t) { clicked = false; }
 
 void TDorvelWindow::FormMouseMove(plat::ShiftState, int32_t x, int32_t y) {
+    padpointer(x, y);
     mousex = x;
     mousey = y;
 }
 
 void TDorvelWindow::MediaPlayerNotify() {
     try {
-        MediaPlayerNotifyMusic();
+        musicnotify();
     } catch (const std::exception& e) {
         // A failing restart of the music is no reason to stop the game.
         std::fprintf(stderr, "music: %s\n", e.what());
@@ -119,10 +125,18 @@ void TDorvelWindow::MediaPlayerNotify() {
     }
 }
 
+void TDorvelWindow::padpressed(int32_t pad, plat::PadButton button) { ::padpressed(*this, pad, button); }
+
+void TDorvelWindow::padreleased(int32_t pad, plat::PadButton button) { ::padreleased(*this, pad, button); }
+
+void TDorvelWindow::padunplugged(int32_t pad) { ::padunplugged(*this, pad); }
+
 bool TDorvelWindow::idlework() const { return state != nullptr; }
 
 void TDorvelWindow::AppIdle(bool& done) {
-    if (Active() && state != nullptr) {
+    // On the menus the pad moves the cursor before the frame.
+    padframe(*this);
+    if (active() && state != nullptr) {
         // A recorded run: the frame's input is taken here, or put in place from the recording.
         replay::framebegin(*this);
         try {
@@ -133,9 +147,9 @@ void TDorvelWindow::AppIdle(bool& done) {
             closedisplay();
             plat::messagebox(msgerror);
         }
-        replay::frameend(state == nullptr, plat::application().Terminated());
+        replay::frameend(state == nullptr, plat::application().terminated());
         // The pad rides in a level and works the cursor everywhere else.
-        plat::setpadlevel(state == levelrun);
+        setpadlevel(state == levelrun);
     }
     done = false;
 }
@@ -158,7 +172,7 @@ void startup() {
     replay::seedgenerator();
     plat::showsystemcursor(false);
     // The display: 640 × 480, 8 bits, one back buffer, full screen.
-    plat::Window* window = DorvelWindow != nullptr ? DorvelWindow->Handle() : nullptr;
+    plat::Window* window = DorvelWindow != nullptr ? DorvelWindow->handle() : nullptr;
     if (window == nullptr || !initdisplay(window, screenwidth, screenheight, 8, 1, true)) {
         state = nullptr;
         plat::messagebox(msgnodisplay);
@@ -207,9 +221,9 @@ void applysettings(const tsettings& s) {
 
 void remembersettingsin(tsettingsstore* store) {
     if (store == nullptr)
-        plat::application().OnDisplaySwitched = nullptr;
+        plat::application().ondisplayswitched = nullptr;
     else
-        plat::application().OnDisplaySwitched = [store](bool fullscreen) {
+        plat::application().ondisplayswitched = [store](bool fullscreen) {
             // Watching a recorded run, Alt+Enter still switches the display, but the player's file is
             // left as it is: the run is somebody's, the settings are the player's.
             if (!replay::playing())
@@ -228,7 +242,7 @@ void initunits() {
 
 std::unique_ptr<TDorvelWindow> openprogram() {
     // Archives are opened for reading only: the file layer never opens them any other way.
-    if (!plat::application().Initialize())
+    if (!plat::application().initialize())
         return nullptr;
     auto form = std::make_unique<TDorvelWindow>();
     form->FormCreate();
@@ -239,7 +253,7 @@ void closeprogram(std::unique_ptr<TDorvelWindow> form) {
     // A recorded run ends while its last picture is still on the display.
     replay::finish();
     plat::runexitprocs();
-    plat::application().OnIdle = nullptr;
+    plat::application().onidle = nullptr;
     form.reset();
     plat::sdlstop();
 }
@@ -277,7 +291,7 @@ void dorvelrun(std::function<void(int)> finished) {
         return;
     }
     try {
-        plat::application().Run(*runningform, endprogram);
+        plat::application().run(*runningform, endprogram);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         endprogram();

@@ -23,6 +23,10 @@ public:
     void FormMouseUp(plat::MouseButton button, plat::ShiftState shift, int32_t x, int32_t y) override;
     void FormMouseMove(plat::ShiftState shift, int32_t x, int32_t y) override;
     void MediaPlayerNotify() override;
+    // A pad's buttons, as the game maps them (shell/padcontrol).
+    void padpressed(int32_t pad, plat::PadButton button) override;
+    void padreleased(int32_t pad, plat::PadButton button) override;
+    void padunplugged(int32_t pad) override;
     // The loop sleeps while there is no screen to run.
     bool idlework() const override;
 

@@ -6,10 +6,11 @@
 #include "display/display.h"
 #include "display/palette.h"
 #include "platform/app.h"
-#include "platform/input/gamepad.h"
 #include "shell/dorvelgame.h"
-#include "shell/gamedata.h"
+#include "shell/padcontrol.h"
+#include "shell/screens.h"
 #include "sound/sound.h"
+#include "world/gamedata.h"
 #include "world/level.h"
 #include "world/objects.h"
 #include "world/seams.h"
@@ -70,6 +71,6 @@ void resetprogram() {
     plat::showsystemcursor(true);
     // The pad's cursor, what it drives and the buttons it held; the loop's own flags (quit asked,
     // focus, mouse buttons held).
-    plat::resetgamepad();
-    plat::application().Reset();
+    resetpad();
+    plat::application().reset();
 }

@@ -1,28 +1,8 @@
-// Input of the game: the main window's six input fields, and key polling through `keys`, the one
-// TKey, which asks whether a key is held at this moment.
+// Input of the main window: its six input fields, which its event handlers fill and the screens read.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-constexpr uint8_t VK_CONTROL = 17;
-constexpr uint8_t VK_ESCAPE = 27;
-constexpr uint8_t VK_LEFT = 37;
-constexpr uint8_t VK_UP = 38;
-constexpr uint8_t VK_RIGHT = 39;
-constexpr uint8_t VK_DOWN = 40;
-
-class TKey {
-public:
-    virtual ~TKey() = default;
-    bool isdown(uint8_t key) const;
-};
-
-extern TKey* keys;
-
-// Where key polling gets its answers: null asks the keyboard (and pad) now; recording and playback
-// of a run put their own answers here.
-extern bool (*keypoll)(uint8_t vk);
 
 // The six input fields of the main window. Its event handlers only record input here; the screens
 // read and clear the fields on their next frame.
@@ -37,6 +17,3 @@ struct tinputfields {
 
 // The fields of the live main window (the window inherits them); null while there is no window.
 extern tinputfields* windowinput;
-
-// Module start-up: registers the release of `keys` as an exit routine, then creates `keys`.
-void initinputmodule();

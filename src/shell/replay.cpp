@@ -22,6 +22,7 @@
 #include "shell/input.h"
 #include "shell/options.h"
 #include "shell/replayfile.h"
+#include "world/keys.h"
 
 namespace replay {
 namespace {
@@ -100,7 +101,7 @@ void outofstep(const std::string& what) {
     code = exitoutofstep;
     play.over = true;
     if (DorvelWindow != nullptr)
-        DorvelWindow->Close();
+        DorvelWindow->close();
 }
 
 void endsession() {
@@ -189,7 +190,7 @@ void framebegin(tinputfields& fields) {
             // Nothing left to play (the recording holds no frame at all): the run is over.
             play.over = true;
             if (DorvelWindow != nullptr)
-                DorvelWindow->Close();
+                DorvelWindow->close();
             return;
         }
         const tframeinput& in = play.step.input;
@@ -224,7 +225,7 @@ void frameend(bool stopped, bool closing) {
         }
         play.over = true;
         if (DorvelWindow != nullptr)
-            DorvelWindow->Close();
+            DorvelWindow->close();
         return;
     }
     if (stopped || closing)
@@ -237,7 +238,7 @@ void stopbyplayer() {
         return;
     play.over = true;
     if (DorvelWindow != nullptr)
-        DorvelWindow->Close();
+        DorvelWindow->close();
 }
 
 void finish() {

@@ -1,5 +1,5 @@
-// The menu screens: intro, blinking title, rider choice with the hidden code, quit confirmation and
-// the ending picture, each one frame per call, with the transitions between them.
+// The screens: intro, blinking title, rider choice with the hidden code, quit confirmation, the
+// ending picture and the level's two, each one frame per call, with the transitions between them.
 #include "shell/screens.h"
 
 #include <memory>
@@ -68,6 +68,34 @@ void backtochoice() {
     choice();
     fadein(savedpalette);
     state = choice;
+}
+
+// Opens a screen with a new full-screen picture: its first frame is drawn while the display is black.
+void openscreen(const char* picture, tstateproc screen) {
+    showpicture(picture);
+    fadeout(savedpalette);
+    screen();
+    fadein(savedpalette);
+    state = screen;
+}
+
+// What comes after a frame of the level: the rider choice (Esc), the crash picture, the next level,
+// or the win picture after the last one. False while the level goes on.
+bool leavelevel(tlevelend end) {
+    switch (end) {
+    case tlevelend::goeson: return false;
+    case tlevelend::abandoned: openscreen("chback.pcx", choice); return true;
+    case tlevelend::crashed: openscreen("crash.pcx", ending); return true;
+    case tlevelend::finished:
+        if (level.next) {
+            level = *level.next;
+            state = levelstart;
+        } else {
+            openscreen("win.pcx", ending);
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -188,7 +216,7 @@ void quitscreen() {
 
     if (undermouse(godbutton[0], buttonpos)) {
         if (in.clicked)
-            DorvelWindow->Close();
+            DorvelWindow->close();
         else
             drawcentred(godbutton[1], buttonpos);
     } else {
@@ -209,7 +237,7 @@ void quitscreen() {
     }
 
     if (in.escdown)
-        DorvelWindow->Close();
+        DorvelWindow->close();
 
     drawcursor();
     flip();
@@ -228,4 +256,24 @@ void ending() {
         in.enterdown = false;
         backtochoice();
     }
+}
+
+void levelstart() {
+    levelsetup();
+    // The first frame is drawn while the palette is black. Should it already leave the level (Esc
+    // held through the title), that exit stands: it has faded in its own screen and set the state,
+    // and going on with the level would flash the level back over the rider choice.
+    if (leavelevel(levelframe()))
+        return;
+    fadein(savedpalette);
+    state = levelrun;
+}
+
+void levelrun() { leavelevel(levelframe()); }
+
+void drawcursor() {
+    const int32_t mx = windowinput != nullptr ? windowinput->mousex : 0;
+    const int32_t my = windowinput != nullptr ? windowinput->mousey : 0;
+    // The hot spot is 4 pixels in from the left edge, at half the picture's height.
+    drawsprite(backbuffer, mx - 4, my - cursor.height / 2, cursor, false, 1);
 }

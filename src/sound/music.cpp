@@ -86,7 +86,7 @@ void startmusic() {
     });
 }
 
-void MediaPlayerNotifyMusic() {
+void musicnotify() {
     settle();
     // A track that ended at once is not started again; say so the first time.
     if (!mediaplayer().play() && !mediaplayer().error().empty() && !toldrefusal) {

@@ -8,7 +8,7 @@
 // and the game goes on without music. Should the display go away, the file is removed all the same.
 void startmusic();
 // The media player reported the end of playing: play again from the start.
-void MediaPlayerNotifyMusic();
+void musicnotify();
 // Exit routine of the main window's module: closes the music and deletes "xjiodixdrjo.---" if it exists.
 void deletemusicfile();
 // Whether the track is sounding now (once the synthesizer has loaded).

@@ -78,7 +78,7 @@ void tsoundlist::playsound(const std::string& name, int32_t pan) {
         dropoldest();
     auto node = std::make_unique<soundrec>();
     node->name = name;
-    if (!stuff || !stuff->loadwave(*node, name))
+    if (!stuff || !stuff->loadwave(node->buffer, name))
         return;
     node->buffer->setpan(pan);
     node->buffer->play();

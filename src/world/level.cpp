@@ -1,12 +1,11 @@
-// The level run: levelstart flashes the title and builds the world; levelrun plays one frame of it.
+// The level run: levelsetup flashes the title and builds the world; levelframe plays one frame of it.
 #include "world/level.h"
 
 #include "archive/stuff.h"
 #include "display/blit.h"
 #include "display/palette.h"
-#include "shell/gamedata.h"
-#include "shell/input.h"
-#include "shell/screens.h"
+#include "world/gamedata.h"
+#include "world/keys.h"
 #include "world/objects.h"
 #include "world/obstacles.h"
 #include "world/player.h"
@@ -26,19 +25,6 @@ constexpr int32_t spawngap = 200;    // spawns lie more than this many pixels of
 constexpr int32_t spawnstop = 900;   // no spawns in the last stretch of a level
 constexpr int32_t titleflashes = 3;
 
-// Set when a frame of levelrun has left the level; levelstart reads it after its first frame.
-bool leftlevel = false;
-
-// Opens a screen with a new full-screen picture: its first frame is drawn while the display is black.
-void openscreen(const char* picture, tstateproc screen) {
-    showpicture(picture);
-    fadeout(savedpalette);
-    screen();
-    fadein(savedpalette);
-    state = screen;
-    leftlevel = true;
-}
-
 void spawn() {
     // The chance is drawn every frame; the kind only when an obstacle is really placed.
     if (worldio::random(level.rarity) != 0)
@@ -57,7 +43,7 @@ void spawn() {
 }
 } // namespace
 
-void levelstart() {
+void levelsetup() {
     finished = false;
     scrollx = 0;
     lastspawn = 0;
@@ -76,19 +62,9 @@ void levelstart() {
     objects->clear();
     objects->add(std::make_unique<tPlayer>(chosen));
     stuff->loadpcxinto(scenery, level.scenerypic);
-
-    // The first frame is drawn while the palette is black. Should it already leave the level (Esc
-    // held through the title), that exit stands: it has faded in its own screen and set the state,
-    // and going on with the level would flash the level back over the rider choice.
-    leftlevel = false;
-    levelrun();
-    if (leftlevel)
-        return;
-    fadein(savedpalette);
-    state = levelrun;
 }
 
-void levelrun() {
+tlevelend levelframe() {
     objects->calcall();
     objects->purge();
     spawn();
@@ -104,17 +80,11 @@ void levelrun() {
     objects->drawall();
     flip();
 
-    if (worldio::keyheld(VK_ESCAPE)) {
-        openscreen("chback.pcx", choice);
-    } else if (crashed) {
-        openscreen("crash.pcx", ending);
-    } else if (finished) {
-        if (level.next) {
-            level = *level.next;
-            state = levelstart;
-            leftlevel = true;
-        } else {
-            openscreen("win.pcx", ending);
-        }
-    }
+    if (worldio::keyheld(VK_ESCAPE))
+        return tlevelend::abandoned;
+    if (crashed)
+        return tlevelend::crashed;
+    if (finished)
+        return tlevelend::finished;
+    return tlevelend::goeson;
 }

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "display/blit.h"
-#include "shell/gamedata.h"
 #include "sound/sound.h"
+#include "world/gamedata.h"
 #include "world/level.h"
 #include "world/seams.h"
 

@@ -2,8 +2,8 @@
 #include "world/player.h"
 
 #include "display/blit.h"
-#include "shell/input.h"
 #include "sound/sound.h"
+#include "world/keys.h"
 #include "world/level.h"
 #include "world/obstacles.h"
 #include "world/seams.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/gamedata.h"
+#include "world/gamedata.h"
 #include "world/objects.h"
 
 class tPlayer : public tobj {

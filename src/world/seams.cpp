@@ -1,9 +1,9 @@
-// Default hooks of the world: the shell's key poll, the platform's generator and the effect cache.
+// Default hooks of the world: `keys` for held keys, the platform's generator and the effect cache.
 #include "world/seams.h"
 
 #include "platform/core/random.h"
-#include "shell/input.h"
 #include "sound/sound.h"
+#include "world/keys.h"
 
 namespace worldio {
 namespace {

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "archive/stuff.h"
-#include "archive/unpackpcx.h"
+#include "display/unpackpcx.h"
 #include "display/display.h"
 #include "display/palette.h"
 #include "support.h"

@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "archive/unpackpcx.h"
+#include "display/unpackpcx.h"
 
 namespace fs = std::filesystem;
 

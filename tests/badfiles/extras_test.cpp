@@ -10,9 +10,9 @@
 #include "badfiles.h"
 #include "gameassets.h"
 #include "harness.h"
-#include "shell/gamedata.h"
 #include "shell/screens.h"
 #include "sound/sound.h"
+#include "world/gamedata.h"
 
 namespace {
 

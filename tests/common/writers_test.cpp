@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/unpackpcx.h"
+#include "display/unpackpcx.h"
 #include "common/writers.h"
 
 namespace {

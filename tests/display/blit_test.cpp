@@ -193,7 +193,7 @@ TEST(Drawsprite, RedrawnPictureShowsEveryChange) {
     drawn();
     EXPECT_EQ(drawn(), (std::pair<uint8_t, uint8_t>{9, 9}));
     // Changed by a fill, by a blit into it, under a lock, and through a restore after loss.
-    s.surface->Blt(plat::Rect{0, 0, 10, 1}, 0);
+    s.surface->blt(plat::Rect{0, 0, 10, 1}, 0);
     EXPECT_EQ(drawn(), (std::pair<uint8_t, uint8_t>{1, 9}));
     drawn();
     TSprite patch = filledsprite(40, 2, 4);
@@ -210,7 +210,7 @@ TEST(Drawsprite, RedrawnPictureShowsEveryChange) {
     clearsprite(s, 4);
     drawn();
     drawn();
-    s.surface->SetColorKey(plat::ckey_srcblt, {4, 4});
+    s.surface->setcolorkey(plat::ckey_srcblt, {4, 4});
     EXPECT_EQ(drawn(), (std::pair<uint8_t, uint8_t>{1, 1}));
 }
 
@@ -263,8 +263,8 @@ TEST(Recovery, BlitsRestoreBothSurfacesAndRetry) {
                 drawspritepart(d, 2, 2, s, plat::Rect{0, 0, 4, 4}, false, 1);
             else
                 drawsprite(d, 2, 2, s, false, 1);
-            EXPECT_EQ(d.surface->IsLost(), plat::Result::ok);
-            EXPECT_EQ(s.surface->IsLost(), plat::Result::ok);
+            EXPECT_EQ(d.surface->islost(), plat::Result::ok);
+            EXPECT_EQ(s.surface->islost(), plat::Result::ok);
             // Kind 0 comes back as colour 0, so a restored source draws nothing with key mode 1.
             const uint8_t inside = lost == 0 ? 9 : lost == 1 ? 6 : 0;
             const uint8_t outside = lost == 1 ? 6 : 0;
@@ -280,7 +280,7 @@ TEST(Recovery, ClearspriteRestoresWithoutRefillAndFills) {
     s.filename = "no such archive.stf";
     s.surface->marklost();
     clearsprite(s, 12);
-    EXPECT_EQ(s.surface->IsLost(), plat::Result::ok);
+    EXPECT_EQ(s.surface->islost(), plat::Result::ok);
     EXPECT_EQ(at(s, 4, 4), 12);
     EXPECT_EQ(at(s, 0, 0), 12);
 }

@@ -148,7 +148,7 @@ TEST(Restoresprite, KindZeroComesBackBlackOtherKindsUnfilled) {
     TSprite s = filledsprite(640, 480, 77);
     s.surface->marklost();
     restoresprite(s);
-    EXPECT_EQ(s.surface->IsLost(), plat::Result::ok);
+    EXPECT_EQ(s.surface->islost(), plat::Result::ok);
     for (int32_t y : {0, 240, 479})
         for (int32_t x : {0, 320, 639})
             EXPECT_EQ(at(s, x, y), 0);
@@ -157,7 +157,7 @@ TEST(Restoresprite, KindZeroComesBackBlackOtherKindsUnfilled) {
     other.kind = 5;
     other.surface->marklost();
     restoresprite(other);
-    EXPECT_EQ(other.surface->IsLost(), plat::Result::ok);
+    EXPECT_EQ(other.surface->islost(), plat::Result::ok);
     EXPECT_NE(at(other, 3, 3), 77);  // memory back, contents undefined
 }
 
@@ -176,7 +176,7 @@ TEST(Reloadpcx, LostPictureIsDecodedAgainFromItsMember) {
     pic.surface->marklost();
     drawsprite(dest, 3, 2, pic, false, 0);
 
-    EXPECT_EQ(pic.surface->IsLost(), plat::Result::ok);
+    EXPECT_EQ(pic.surface->islost(), plat::Result::ok);
     for (int32_t y = 0; y < 7; ++y)
         for (int32_t x = 0; x < 13; ++x) {
             ASSERT_EQ(at(pic, x, y), a.pixels[y * 13 + x]) << x << "," << y;

@@ -93,13 +93,13 @@ TEST(Pixels, LockedSurfaceIsNeitherReadNorWritten) {
     s.surface->marklost();  // a lost surface cannot be locked
     putpixel8(s, 1, 1, 3);
     EXPECT_EQ(getpixel8(s, 1, 1), 0);
-    s.surface->Restore();
+    s.surface->restore();
     clearsprite(s, 9);
     uint8_t* bits;
     int32_t pitch;
-    ASSERT_EQ(s.surface->Lock(bits, pitch), plat::Result::ok);
+    ASSERT_EQ(s.surface->lock(bits, pitch), plat::Result::ok);
     putpixel8(s, 1, 1, 3);
-    s.surface->Unlock();
+    s.surface->unlock();
     EXPECT_EQ(at(s, 1, 1), 9);
 }
 

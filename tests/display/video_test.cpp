@@ -154,7 +154,7 @@ TEST_F(Display, LostPrimaryIsRestoredClearedAndFlippedAgain) {
     clearsprite(backbuffer, 42);
     primary.surface->marklost();
     flip();
-    EXPECT_EQ(primary.surface->IsLost(), plat::Result::ok);
+    EXPECT_EQ(primary.surface->islost(), plat::Result::ok);
     EXPECT_EQ(plat::lastframe()[640 * 480 - 1], rgb(ramp()[42]));
     // The second flip handed the restored front, cleared to colour 0, to the back.
     EXPECT_EQ(at(backbuffer, 0, 0), 0);

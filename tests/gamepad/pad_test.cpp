@@ -11,9 +11,9 @@
 #include "harness.h"
 #include "platform/input/gamepad.h"
 #include "shell/dorvelgame.h"
-#include "shell/input.h"
 #include "shell/screens.h"
 #include "virtualpad.h"
+#include "world/keys.h"
 #include "world/level.h"
 
 namespace {

@@ -103,7 +103,7 @@ void Harness::start() {
         openatmessage_.push_back(displayopen);
     });
     resetprogram();
-    plat::application().Reset();
+    plat::application().reset();
     plat::releaseheldkeys();
     initunits();
     form_ = openprogram();
@@ -123,14 +123,14 @@ plat::LoopPass Harness::pass() {
         return plat::LoopPass::ended;
     plat::LoopPass r = plat::LoopPass::queued;
     if (!tick_) {
-        r = plat::application().HandlePass(*DorvelWindow, false);
+        r = plat::application().handlepass(*DorvelWindow, false);
     } else {
         // A screen's fades may queue a few seconds of frames; more than a minute of them is a fault.
         constexpr int most = 60 * 60;
         for (int i = 0; i < most && r == plat::LoopPass::queued; ++i) {
             tick_();
             ++animationframes_;
-            r = plat::application().AnimationFrame(*DorvelWindow, within_);
+            r = plat::application().animationframe(*DorvelWindow, within_);
         }
         if (r == plat::LoopPass::queued)
             throw std::runtime_error("harness: the browser's loop showed queued frames for a minute");
@@ -179,7 +179,7 @@ void Harness::tochoice() {
 void Harness::finish() {
     if (!started_ || ended_)
         return;
-    DorvelWindow->Close();
+    DorvelWindow->close();
     pass();
 }
 
@@ -190,16 +190,16 @@ TDorvelWindow& Harness::window() const {
 }
 
 uint32_t Harness::windowid() const {
-    if (DorvelWindow == nullptr || DorvelWindow->Handle() == nullptr)
+    if (DorvelWindow == nullptr || DorvelWindow->handle() == nullptr)
         return 0;
-    return SDL_GetWindowID(DorvelWindow->Handle()->sdl);
+    return SDL_GetWindowID(DorvelWindow->handle()->sdl);
 }
 
 // The window pixel at the middle of the run of window pixels that lands on frame pixel (fx, fy).
 void Harness::frametowindow(int32_t fx, int32_t fy, int32_t& wx, int32_t& wy) const {
     int w = 640, h = 480;
-    if (DorvelWindow != nullptr && DorvelWindow->Handle() != nullptr)
-        SDL_GetWindowSize(DorvelWindow->Handle()->sdl, &w, &h);
+    if (DorvelWindow != nullptr && DorvelWindow->handle() != nullptr)
+        SDL_GetWindowSize(DorvelWindow->handle()->sdl, &w, &h);
     auto find = [](int size, int target, auto&& map) {
         int first = -1, last = -1;
         for (int p = 0; p < size; ++p) {

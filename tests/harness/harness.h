@@ -16,7 +16,7 @@
 
 #include "common/writers.h"
 #include "platform/app.h"
-#include "shell/gamedata.h"
+#include "world/gamedata.h"
 
 class TDorvelWindow;
 

@@ -33,7 +33,7 @@ protected:
         applysettings(tsettings{});
     }
     bool windowfullscreen() const {
-        return (SDL_GetWindowFlags(h.window().Handle()->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+        return (SDL_GetWindowFlags(h.window().handle()->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     harness::Harness h;

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "autopilot.h"
-#include "shell/input.h"
 #include "shell/replay.h"
 #include "shell/screens.h"
+#include "world/keys.h"
 #include "world/level.h"
 
 namespace autorun {
@@ -19,15 +19,15 @@ bool tdriver::step() {
     const tstateproc running = state;
     plat::Application& app = plat::application();
     bool ran = false;
-    auto idle = app.OnIdle;
-    app.OnIdle = [&ran, idle](bool& done) {
+    auto idle = app.onidle;
+    app.onidle = [&ran, idle](bool& done) {
         ran = true;
         if (idle)
             idle(done);
     };
     h_.pass();
     if (!h_.ended())
-        app.OnIdle = idle;
+        app.onidle = idle;
     if (ran)
         screens_.push_back(running);
     return ran;

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "harness.h"
-#include "shell/gamedata.h"
+#include "shell/screens.h"
+#include "world/gamedata.h"
 
 namespace autorun {
 

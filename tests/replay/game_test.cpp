@@ -23,14 +23,14 @@
 #include "platform/input/gamepad.h"
 #include "platform/video/videotesting.h"
 #include "shell/dorvelgame.h"
-#include "shell/input.h"
 #include "shell/options.h"
 #include "shell/replay.h"
 #include "shell/replayfile.h"
 #include "shell/screens.h"
-#include "virtualpad.h"
-#include "world/level.h"
 #include "shell/settings.h"
+#include "virtualpad.h"
+#include "world/keys.h"
+#include "world/level.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "harness.h"
-#include "shell/gamedata.h"
-#include "shell/input.h"
 #include "shell/screens.h"
+#include "world/gamedata.h"
+#include "world/keys.h"
 #include "world/level.h"
 
 namespace {

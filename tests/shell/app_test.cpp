@@ -57,18 +57,18 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        plat::application().Reset();
-        ASSERT_TRUE(plat::application().Initialize());
+        plat::application().reset();
+        ASSERT_TRUE(plat::application().initialize());
         form = std::make_unique<RecordingForm>();
-        ASSERT_NE(form->Handle(), nullptr);
-        plat::application().OnIdle = [this](bool& done) {
+        ASSERT_NE(form->handle(), nullptr);
+        plat::application().onidle = [this](bool& done) {
             form->log.push_back("idle");
             done = false;
         };
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override {
-        plat::application().OnIdle = nullptr;
+        plat::application().onidle = nullptr;
         plat::setmessagehook(nullptr);
         plat::releaseheldkeys();
         form.reset();
@@ -92,11 +92,11 @@ protected:
     void window(Uint8 ev) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
-        e.window.windowID = SDL_GetWindowID(form->Handle()->sdl);
+        e.window.windowID = SDL_GetWindowID(form->handle()->sdl);
         e.window.event = ev;
         SDL_PushEvent(&e);
     }
-    plat::LoopPass pass() { return plat::application().HandlePass(*form, false); }
+    plat::LoopPass pass() { return plat::application().handlepass(*form, false); }
 
     std::unique_ptr<RecordingForm> form;
 };
@@ -205,7 +205,7 @@ TEST_F(AppTest, NoIdleCallWhileTheWindowIsInactive) {
         window(s.event);
         form->log.clear();
         EXPECT_EQ(pass(), s.runs ? plat::LoopPass::idle : plat::LoopPass::waited) << int(s.event);
-        EXPECT_EQ(form->Active(), s.runs);
+        EXPECT_EQ(form->active(), s.runs);
         EXPECT_EQ(form->log.size(), s.runs ? 1u : 0u);
     }
 }
@@ -218,9 +218,9 @@ TEST_F(AppTest, AnIdleLoopWithNothingToRunSleepsUntilAnEventComes) {
         e.type = SDL_QUIT;
         SDL_PushEvent(&e);
     });
-    plat::application().Run(*form);
+    plat::application().run(*form);
     closer.join();
-    EXPECT_TRUE(plat::application().Terminated());
+    EXPECT_TRUE(plat::application().terminated());
     // A spinning loop makes thousands of passes in 300 ms; a sleeping one a handful.
     EXPECT_LE(plat::application().passes(), 5u);
     EXPECT_EQ(form->log, std::vector<std::string>{});
@@ -234,9 +234,9 @@ TEST_F(AppTest, ClosingTheWindowEndsTheLoopBeforeAnotherIdleCall) {
 }
 
 TEST_F(AppTest, CloseDuringTheIdleHandlerEndsThePassAfterIt) {
-    plat::application().OnIdle = [this](bool& done) {
+    plat::application().onidle = [this](bool& done) {
         form->log.push_back("idle");
-        form->Close();
+        form->close();
         done = false;
     };
     EXPECT_EQ(pass(), plat::LoopPass::ended);
@@ -252,7 +252,7 @@ TEST_F(AppTest, TerminationSignalsCloseTheMainWindow) {
     std::signal(SIGINT, SIG_DFL);
     SetUp();
     for (int sig : {SIGTERM, SIGINT}) {
-        plat::application().Reset();
+        plat::application().reset();
         ASSERT_EQ(pass(), plat::LoopPass::idle);
         std::raise(sig);
         EXPECT_EQ(pass(), plat::LoopPass::ended) << "signal " << sig;

@@ -11,8 +11,8 @@
 #include "display/palette.h"
 #include "gameassets.h"
 #include "platform/input/keyboard.h"
-#include "shell/gamedata.h"
-#include "shell/input.h"
+#include "world/gamedata.h"
+#include "world/keys.h"
 
 namespace {
 

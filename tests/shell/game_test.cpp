@@ -24,6 +24,7 @@
 #include "shell/screens.h"
 #include "sound/music.h"
 #include "sound/sound.h"
+#include "world/keys.h"
 #include "world/level.h"
 
 namespace {
@@ -709,7 +710,7 @@ TEST_F(GameTest, ReadErrorInAScreenShowsOneMessageClosesTheDisplayAndLeavesTheWi
     EXPECT_EQ(framecount, frames);
     EXPECT_EQ(h.messages().size(), 1u);
     EXPECT_FALSE(h.ended());
-    EXPECT_NE(h.window().Handle(), nullptr);
+    EXPECT_NE(h.window().handle(), nullptr);
 
     // Left to itself the loop now sleeps until the window is closed.
     std::thread closer([] {
@@ -719,7 +720,7 @@ TEST_F(GameTest, ReadErrorInAScreenShowsOneMessageClosesTheDisplayAndLeavesTheWi
         SDL_PushEvent(&e);
     });
     const uint64_t passes = plat::application().passes();
-    plat::application().Run(h.window());
+    plat::application().run(h.window());
     closer.join();
     EXPECT_LE(plat::application().passes() - passes, 5u);
     h.runframes(1);

@@ -391,22 +391,22 @@ public:
     MusicForm() : Form("test", 640, 480) {}
     void MediaPlayerNotify() override {
         ++notified;
-        MediaPlayerNotifyMusic();
+        musicnotify();
     }
     bool idlework() const override { return false; }
     int notified = 0;
 };
 
 TEST_F(GameMusic, NotificationsReachTheFormAndTheMusicGoesOnUntilItIsDeleted) {
-    ASSERT_TRUE(plat::application().Initialize());
-    plat::application().Reset();
+    ASSERT_TRUE(plat::application().initialize());
+    plat::application().reset();
     mainarchive(true);
     startmusic();
     ASSERT_TRUE(musicplaying());
     MusicForm form;
     const auto start = Clock::now();
     while (form.notified < 2 && std::chrono::duration<double>(Clock::now() - start).count() < 4) {
-        plat::application().HandlePass(form, false);
+        plat::application().handlepass(form, false);
         soundtest::sleepms(5);
     }
     EXPECT_EQ(form.notified, 2) << "two ends of a half-second track";
@@ -414,7 +414,7 @@ TEST_F(GameMusic, NotificationsReachTheFormAndTheMusicGoesOnUntilItIsDeleted) {
     deletemusicfile();
     const auto stopped = Clock::now();
     while (std::chrono::duration<double>(Clock::now() - stopped).count() < 0.7) {
-        plat::application().HandlePass(form, false);
+        plat::application().handlepass(form, false);
         soundtest::sleepms(5);
     }
     EXPECT_EQ(form.notified, 2);
@@ -424,8 +424,8 @@ TEST_F(GameMusic, NotificationsReachTheFormAndTheMusicGoesOnUntilItIsDeleted) {
 // A header-only track "finishes" at once: its one end is reported, then the game is told once and
 // the music stays off instead of restarting over and over.
 TEST_F(GameMusic, TrackThatEndsAtOnceStopsAfterOneNotification) {
-    ASSERT_TRUE(plat::application().Initialize());
-    plat::application().Reset();
+    ASSERT_TRUE(plat::application().initialize());
+    plat::application().reset();
     mainarchive(true, soundtest::midifile(0, 480, {MidiTrack().end(0)}));
     MusicForm form;
     testing::internal::CaptureStderr();
@@ -436,7 +436,7 @@ TEST_F(GameMusic, TrackThatEndsAtOnceStopsAfterOneNotification) {
     auto passesfor = [&form](double seconds, const std::function<bool()>& until) {
         const auto start = Clock::now();
         while (std::chrono::duration<double>(Clock::now() - start).count() < seconds && !until()) {
-            plat::application().HandlePass(form, false);
+            plat::application().handlepass(form, false);
             soundtest::sleepms(5);
         }
     };

@@ -79,7 +79,7 @@ TEST_F(LoadWave, FormatComesFromTheHeaderWithTheRateHighHalfDroppedAndSizesDeriv
     for (const Case& c : cases) {
         pack({{"s.wav", c.member}});
         soundrec node;
-        ASSERT_TRUE(archive->loadwave(node, "s.wav")) << c.what;
+        ASSERT_TRUE(archive->loadwave(node.buffer, "s.wav")) << c.what;
         ASSERT_NE(node.buffer, nullptr) << c.what;
         const plat::PcmFormat& f = node.buffer->format();
         EXPECT_EQ(f.channels, c.channels) << c.what;
@@ -94,7 +94,7 @@ TEST_F(LoadWave, SamplesReachTheBufferUnchangedAtTheDeviceFormat) {
     const auto samples = pcm16(441, 2);
     pack({{"first.bin", std::vector<uint8_t>(100, 9)}, {"s.wav", writers::wave(2, 44100, 16, samples)}});
     soundrec node;
-    ASSERT_TRUE(archive->loadwave(node, "S.WAV"));
+    ASSERT_TRUE(archive->loadwave(node.buffer, "S.WAV"));
     EXPECT_EQ(node.buffer->devicesamples(), samples);
 }
 
@@ -117,7 +117,7 @@ TEST_F(LoadWave, DataShorterThanOneFrameLoadsAndPlaysSilence) {
     for (const Case& c : cases) {
         pack({{"s.wav", writers::wave(c.channels, c.rate, c.bits, std::vector<uint8_t>(c.bytes, 0x55))}});
         soundrec node;
-        ASSERT_TRUE(archive->loadwave(node, "s.wav")) << c.what;
+        ASSERT_TRUE(archive->loadwave(node.buffer, "s.wav")) << c.what;
         ASSERT_NE(node.buffer, nullptr) << c.what;
         EXPECT_EQ(node.buffer->size(), c.bytes) << c.what;
         const size_t wholeframes = c.bytes / (c.channels * c.bits / 8u);
@@ -152,7 +152,7 @@ TEST_F(LoadWave, RefusedMembersGiveFalseAndNoBuffer) {
             putle32(m, c.at, c.value);
         pack({{"s.wav", m}});
         soundrec node;
-        EXPECT_FALSE(archive->loadwave(node, "s.wav")) << c.what;
+        EXPECT_FALSE(archive->loadwave(node.buffer, "s.wav")) << c.what;
         EXPECT_EQ(node.buffer, nullptr) << c.what;
     }
 }
@@ -160,7 +160,7 @@ TEST_F(LoadWave, RefusedMembersGiveFalseAndNoBuffer) {
 TEST_F(LoadWave, MissingMemberIsFalseAndNamedInOutputTxt) {
     pack({{"s.wav", writers::wave(1, 22050, 16, pcm16(100, 1))}});
     soundrec node;
-    EXPECT_FALSE(archive->loadwave(node, "Gone.WAV"));
+    EXPECT_FALSE(archive->loadwave(node.buffer, "Gone.WAV"));
     EXPECT_EQ(node.buffer, nullptr);
     EXPECT_EQ(outputtxt(), "gone.wav\r\n");
 }
@@ -173,7 +173,7 @@ TEST_F(LoadWave, HeaderIsReadAtFixedOffsetsWhateverChunksItHolds) {
     m.insert(m.end(), std::begin(extra), std::end(extra));
     pack({{"s.wav", m}});
     soundrec node;
-    ASSERT_TRUE(archive->loadwave(node, "s.wav"));
+    ASSERT_TRUE(archive->loadwave(node.buffer, "s.wav"));
     EXPECT_EQ(node.buffer->size(), 4u);  // the LIST chunk's size, read as the data size
 }
 
@@ -197,7 +197,7 @@ TEST_F(LoadWave, DataSizeBeyondTheMemberOrTheFileIsAnInOutError) {
             members.push_back({"next.bin", std::vector<uint8_t>(4096, 1)});
         pack(members);
         soundrec node;
-        EXPECT_THROW(archive->loadwave(node, "s.wav"), plat::InOutError) << c.what;
+        EXPECT_THROW(archive->loadwave(node.buffer, "s.wav"), plat::InOutError) << c.what;
         EXPECT_EQ(node.buffer, nullptr) << c.what;
     }
 }
@@ -210,7 +210,7 @@ TEST_F(LoadWave, MemberRunningPastTheEndOfTheFileIsAnInOutError) {
     archive = tStuff::create("test.stf");
     ASSERT_NE(archive, nullptr);
     soundrec node;
-    EXPECT_THROW(archive->loadwave(node, "s.wav"), plat::InOutError);
+    EXPECT_THROW(archive->loadwave(node.buffer, "s.wav"), plat::InOutError);
     EXPECT_EQ(node.buffer, nullptr);
 }
 

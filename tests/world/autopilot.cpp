@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shell/gamedata.h"
+#include "world/gamedata.h"
 #include "world/level.h"
 #include "world/objects.h"
 #include "world/obstacles.h"

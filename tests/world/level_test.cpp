@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "shell/input.h"
 #include "shell/screens.h"
+#include "world/keys.h"
 #include "world/level.h"
 #include "world/objects.h"
 #include "world/obstacles.h"

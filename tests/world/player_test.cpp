@@ -2,8 +2,8 @@
 // the end of the level.
 #include <gtest/gtest.h>
 
-#include "shell/input.h"
 #include "sound/sound.h"
+#include "world/keys.h"
 #include "world/level.h"
 #include "world/objects.h"
 #include "world/obstacles.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "shell/gamedata.h"
+#include "world/gamedata.h"
 
 namespace worldtest {
 

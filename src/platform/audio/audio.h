@@ -74,7 +74,7 @@ struct PanGains {
 // The far side is attenuated by |pan| / 100 dB, the near side keeps full level; pan is clamped first.
 PanGains pangains(int32_t pan);
 
-// A one-shot sound: PCM handed in through Lock/Unlock, converted to the device format on unlock,
+// A one-shot sound: PCM handed in through lock/unlock, converted to the device format on unlock,
 // played from its start on a free voice with the pan set for it.
 class SoundBuffer {
 public:

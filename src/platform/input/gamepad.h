@@ -1,6 +1,6 @@
-// Game controllers through SDL's GameController (hotplug, SDL's mapping database): in a level the pad
-// holds the riding keys for key polling; on the menus it moves the game's own cursor, clicks, and
-// presses Enter and Esc through the main form's handlers.
+// Game controllers through SDL's GameController (hotplug, SDL's mapping database): the pads open, their
+// buttons as events for the form's handlers, and what each pad holds at this moment. What the buttons
+// and sticks mean is the game's.
 #pragma once
 
 #include <cstdint>
@@ -14,32 +14,27 @@ class InputHandlers;
 // SDL_GAMECONTROLLERCONFIG_FILE. False when there is no controller support (the game runs without).
 bool gamepadstart();
 
-// Takes one SDL event: a pad plugged in or out, or a button pressed or let go, handed to the form as
-// the key or mouse event it stands for. False for any other event.
+// Takes one SDL event: a pad plugged in (opened) or out (closed, then told to the form), or a button
+// pressed or let go, handed to the form's pad handlers. False for any other event.
 bool gamepadevent(InputHandlers& form, const void* sdlevent);
 
-// Once per frame: on the menus the left stick or the D-pad moves the cursor, at full tilt across the
-// width of the screen in 1.5 s (90 frames at the game's 60 frames per second).
-void gamepadframe(InputHandlers& form);
-
-// The mouse moved: the pad's cursor goes on from the pointer's frame position.
-void gamepadpointer(int32_t x, int32_t y);
-
-// What the pad drives: the rider in a level (true) or the cursor on the menus (false, the start).
-void setpadlevel(bool inlevel);
-
-// Whether a pad holds the key with this virtual-key code right now: Left or Right (D-pad or left
-// stick), Up (D-pad up), Ctrl (A pressed in a level), Esc (B or Back).
-bool padholds(uint8_t vk);
+// Whether the controller subsystem is up; when SDL has gone down since, the pads it closed are
+// forgotten and this is false.
+bool gamepadrunning();
 
 // Pads open now.
 int gamepadcount();
 
-// Back to a fresh process's pad state, for running the program again in one process: the cursor at
-// the top left, driving the cursor, no button held. Pads SDL still has open stay open.
-void resetgamepad();
+// What one pad holds at this moment: its D-pad and its left stick's axes (−32768 … 32767).
+struct PadState {
+    int32_t pad = -1;  // the pad's id, as its button events give it
+    bool dpadleft = false, dpadright = false, dpadup = false, dpaddown = false;
+    int32_t leftx = 0, lefty = 0;
+};
+// Pad `index` of the gamepadcount() open now.
+PadState padstate(int index);
 
-// The size of the frame the cursor moves over (its frame coordinates), before the first pad event.
-void setpadframe(int32_t framew, int32_t frameh);
+// A stick axis's tilt beyond the dead zone that resting sticks drift inside, −1 … 1.
+double sticktilt(int32_t axis);
 
 } // namespace plat

@@ -1,5 +1,5 @@
-// What a window hands its input to: key, character and mouse handlers, with the modifier keys and
-// buttons held. The main form implements them; the gamepad drives the same handlers.
+// What a window hands its input to: key, character, mouse and pad handlers, with the modifier keys
+// and buttons held. The main form implements them.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,11 @@ constexpr ShiftState ssMiddle = 0x20;
 
 enum class MouseButton { left, right, middle, extra1, extra2 };
 
+// A pad's buttons, by their place on the pad (SDL's mapping puts every pad's in these places).
+enum class PadButton { a, b, back, start, other };
+
 // Key codes are Windows virtual-key codes, characters are 8-bit, mouse positions are in the
-// coordinates of the frame.
+// coordinates of the frame; a pad is told by its id.
 class InputHandlers {
 public:
     virtual ~InputHandlers() = default;
@@ -28,6 +31,9 @@ public:
     virtual void FormMouseDown(MouseButton /*button*/, ShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
     virtual void FormMouseUp(MouseButton /*button*/, ShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
     virtual void FormMouseMove(ShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+    virtual void padpressed(int32_t /*pad*/, PadButton /*button*/) {}
+    virtual void padreleased(int32_t /*pad*/, PadButton /*button*/) {}
+    virtual void padunplugged(int32_t /*pad*/) {}
 };
 
 } // namespace plat

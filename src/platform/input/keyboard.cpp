@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/input/gamepad.h"
-
 namespace plat {
 namespace {
 
@@ -17,6 +15,8 @@ std::array<bool, 256>& heldkeys() {
     static std::array<bool, 256> held{};
     return held;
 }
+
+bool (*heldelsewhere)(uint8_t vk) = nullptr;  // keys another device holds (setheldkeysource)
 
 // The keypad with NumLock off: Windows' virtual keys for its cursor and editing keys.
 uint16_t keypadwithoutnumlock(SDL_Keycode k) {
@@ -138,7 +138,7 @@ bool keyisdown(uint8_t vk) {
     // Bring SDL's key state up to date with what the system has delivered so far, the way an
     // asynchronous key query would see it; queued events stay queued for the window.
     SDL_PumpEvents();
-    if (padholds(vk))
+    if (heldelsewhere != nullptr && heldelsewhere(vk))
         return true;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
@@ -152,6 +152,8 @@ bool keyisdown(uint8_t vk) {
     }
     return false;
 }
+
+void setheldkeysource(bool (*held)(uint8_t vk)) { heldelsewhere = held; }
 
 void holdkey(uint8_t vk, bool down) { heldkeys()[vk] = down; }
 

@@ -35,8 +35,12 @@ uint16_t gamekey(int32_t sdlkeycode, int32_t sdlscancode, bool numlock = true);
 char controlchar(int32_t sdlkeycode);
 
 // True while the key with this virtual-key code is held down at the moment of the call: any physical
-// key that maps to the code, or a key held by a test.
+// key that maps to the code, a key another device holds for it (setheldkeysource), or a key held by
+// a test.
 bool keyisdown(uint8_t vk);
+// Another device whose buttons hold keys (the game's pad): asked after the keys tests hold and before
+// the keyboard. Null: none.
+void setheldkeysource(bool (*held)(uint8_t vk));
 
 // Tests: hold a virtual key down (or let it go) regardless of the real keyboard.
 void holdkey(uint8_t vk, bool down);

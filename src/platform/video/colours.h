@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/surface.h"
+#include "platform/video/surface.h"
 
 namespace plat::video {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/surface.h"
+#include "platform/video/surface.h"
 
 namespace plat {
 

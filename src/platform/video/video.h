@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/surface.h"
+#include "platform/video/surface.h"
 #include "platform/video/viewport.h"
 
 namespace plat {

@@ -16,13 +16,13 @@ struct Rect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Flags of BltFast: one key mode plus the wait flag (accepted and ignored: our blits never wait).
+// Flags of bltfast: one key mode plus the wait flag (accepted and ignored: our blits never wait).
 constexpr uint32_t bltfast_nocolorkey = 0x0;
 constexpr uint32_t bltfast_srccolorkey = 0x1;
 constexpr uint32_t bltfast_destcolorkey = 0x2;
 constexpr uint32_t bltfast_wait = 0x10;
 
-// SetColorKey flags.
+// setcolorkey flags.
 constexpr uint32_t ckey_destblt = 0x2;
 constexpr uint32_t ckey_srcblt = 0x8;
 
@@ -58,15 +58,15 @@ public:
     uint32_t caps() const { return caps_; }
 
     // Hands out the first row's address and the pitch for the whole surface.
-    Result Lock(uint8_t*& bits, int32_t& pitch);
-    Result Unlock();
+    Result lock(uint8_t*& bits, int32_t& pitch);
+    Result unlock();
 
     // Copies `src` rectangle r to (x, y) with the key mode in `flags`. A rectangle that is empty or
     // does not lie wholly inside both surfaces is refused (invalidrect) and draws nothing.
-    Result BltFast(int32_t x, int32_t y, Surface& src, const Rect& r, uint32_t flags);
+    Result bltfast(int32_t x, int32_t y, Surface& src, const Rect& r, uint32_t flags);
     // Colour fill of `dest`; refused (invalidrect) unless the rectangle lies inside the surface.
-    Result Blt(const Rect& dest, uint32_t colour);
-    Result SetColorKey(uint32_t flags, const ColorKey& key);
+    Result blt(const Rect& dest, uint32_t colour);
+    Result setcolorkey(uint32_t flags, const ColorKey& key);
     ColorKey srckey() const { return srckey_; }
     ColorKey destkey() const { return destkey_; }
 
@@ -80,17 +80,17 @@ public:
     };
 
     // Loss: our layer never loses a surface by itself; tests call marklost() to exercise recovery.
-    Result IsLost() const { return lost_ ? Result::surfacelost : Result::ok; }
+    Result islost() const { return lost_ ? Result::surfacelost : Result::ok; }
     // Brings a lost surface back with undefined contents (a garbage pattern, so a missing refill shows).
-    Result Restore();
+    Result restore();
     void marklost() { lost_ = true; }
 
     // Page flip of a two-surface chain: this (the front) and `back` exchange their pixel memory.
     // Either surface lost gives surfacelost; surfaces of different shape give invalidparams.
-    Result Flip(Surface& back);
+    Result flip(Surface& back);
 
     // Direct access to the pixel rows for presentation and tests. Writing through a row pointer is
-    // like writing under Lock: take it again after any blit from this surface.
+    // like writing under lock: take it again after any blit from this surface.
     const uint8_t* row(int32_t y) const { return pixels_.data() + static_cast<size_t>(y) * pitch_; }
     uint8_t* row(int32_t y) {
         changed();
@@ -125,7 +125,7 @@ private:
 // The 256-entry palette object. Attached to the display it acts on the shown picture at once.
 class Palette {
 public:
-    Result SetEntries(uint32_t flags, int32_t first, int32_t count, const PaletteEntry* entries);
+    Result setentries(uint32_t flags, int32_t first, int32_t count, const PaletteEntry* entries);
     const PaletteEntries& entries() const { return entries_; }
 
 private:

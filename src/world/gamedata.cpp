@@ -1,10 +1,8 @@
 // The game's constant tables, shared globals and picture slots; loading every game picture from the
-// main archive, replacing the full-screen picture and drawing the game's cursor.
-#include "shell/gamedata.h"
+// main archive and replacing the full-screen picture.
+#include "world/gamedata.h"
 
 #include "archive/stuff.h"
-#include "display/blit.h"
-#include "shell/input.h"
 
 int32_t framecount = 0;
 
@@ -78,10 +76,3 @@ void loadassets() {
 }
 
 void showpicture(const std::string& name) { stuff->loadpcxinto(background, name); }
-
-void drawcursor() {
-    const int32_t mx = windowinput != nullptr ? windowinput->mousex : 0;
-    const int32_t my = windowinput != nullptr ? windowinput->mousey : 0;
-    // The hot spot is 4 pixels in from the left edge, at half the picture's height.
-    drawsprite(backbuffer, mx - 4, my - cursor.height / 2, cursor, false, 1);
-}

@@ -1,4 +1,5 @@
-// The game's constant tables, shared globals, picture slots and the routines that fill and draw them.
+// The game's constant tables, shared globals, picture slots and the routines that fill them: what the
+// world reads, and the shell sets up.
 #pragma once
 
 #include <array>
@@ -8,10 +9,7 @@
 #include "display/display.h"
 #include "display/palette.h"
 
-using tstateproc = void (*)();
-
-extern tstateproc state;    // the current screen; nullptr runs no frame
-extern int32_t framecount;  // incremented before each call of `state`
+extern int32_t framecount;  // incremented before each frame of the current screen
 
 using tPlayerImage = std::array<TSprite, 6>;  // pictures 1 … 6 at indices 0 … 5
 
@@ -55,4 +53,3 @@ extern std::array<TSprite, 6> trashimages;
 
 void loadassets();
 void showpicture(const std::string& name);
-void drawcursor();

@@ -1,5 +1,5 @@
 // Off-screen surfaces and palette objects: bounds-checked blits with colour keys, fills and surface loss.
-#include "platform/core/surface.h"
+#include "platform/video/surface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,7 +156,7 @@ Surface::Surface(int32_t width, int32_t height, int32_t bytesperpixel, bool syst
     pixels_.assign(static_cast<size_t>(pitch_) * height_, 0xA5);
 }
 
-Result Surface::Lock(uint8_t*& bits, int32_t& pitch) {
+Result Surface::lock(uint8_t*& bits, int32_t& pitch) {
     if (lost_)
         return Result::surfacelost;
     if (locked_)
@@ -168,7 +168,7 @@ Result Surface::Lock(uint8_t*& bits, int32_t& pitch) {
     return Result::ok;
 }
 
-Result Surface::Unlock() {
+Result Surface::unlock() {
     if (!locked_)
         return Result::notlocked;
     locked_ = false;
@@ -176,7 +176,7 @@ Result Surface::Unlock() {
     return Result::ok;
 }
 
-Result Surface::BltFast(int32_t x, int32_t y, Surface& src, const Rect& r, uint32_t flags) {
+Result Surface::bltfast(int32_t x, int32_t y, Surface& src, const Rect& r, uint32_t flags) {
     if (lost_ || src.lost_)
         return Result::surfacelost;
     const uint32_t keymode = flags & (bltfast_srccolorkey | bltfast_destcolorkey);
@@ -248,7 +248,7 @@ Result Surface::BltFast(int32_t x, int32_t y, Surface& src, const Rect& r, uint3
     return Result::ok;
 }
 
-Result Surface::Blt(const Rect& dest, uint32_t colour) {
+Result Surface::blt(const Rect& dest, uint32_t colour) {
     if (lost_)
         return Result::surfacelost;
     if (dest.right <= dest.left || dest.bottom <= dest.top)
@@ -270,7 +270,7 @@ Result Surface::Blt(const Rect& dest, uint32_t colour) {
     return Result::ok;
 }
 
-Result Surface::SetColorKey(uint32_t flags, const ColorKey& key) {
+Result Surface::setcolorkey(uint32_t flags, const ColorKey& key) {
     if ((flags & (ckey_srcblt | ckey_destblt)) == 0)
         return Result::invalidparams;
     if (flags & ckey_srcblt) {
@@ -282,7 +282,7 @@ Result Surface::SetColorKey(uint32_t flags, const ColorKey& key) {
     return Result::ok;
 }
 
-Result Surface::Restore() {
+Result Surface::restore() {
     if (!lost_)
         return Result::ok;  // a live surface keeps its pixels
     lost_ = false;
@@ -291,7 +291,7 @@ Result Surface::Restore() {
     return Result::ok;
 }
 
-Result Surface::Flip(Surface& back) {
+Result Surface::flip(Surface& back) {
     if (lost_ || back.lost_)
         return Result::surfacelost;
     if (&back == this || back.width_ != width_ || back.height_ != height_ || back.bytesperpixel_ != bytesperpixel_)
@@ -355,7 +355,7 @@ void Surface::buildruns() {
     runsvalid_ = true;
 }
 
-Result Palette::SetEntries(uint32_t /*flags*/, int32_t first, int32_t count, const PaletteEntry* entries) {
+Result Palette::setentries(uint32_t /*flags*/, int32_t first, int32_t count, const PaletteEntry* entries) {
     if (entries == nullptr || first < 0 || count < 0 || first > 256 || count > 256 - first)
         return Result::invalidparams;
     std::copy(entries, entries + count, entries_.begin() + first);

@@ -1,5 +1,5 @@
 // PCX run-length decoding: bytes above 192 are counts, 192 itself is an ordinary pixel, runs cross rows.
-#include "archive/unpackpcx.h"
+#include "display/unpackpcx.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,2 @@
+// The shell's screens, which drive the world.
+#include "world/level.h"
