@@ -12,8 +12,8 @@ namespace plat {
 
 struct Window;
 
-// The main form: one borderless full-screen window whose events reach its input handlers and the
-// virtual handlers below.
+// The main form: the one window, full screen or, as the player chooses, an ordinary window, whose
+// events reach its input handlers and the virtual handlers below.
 class Form : public InputHandlers {
 public:
     // A window titled `caption` for frames of framew × frameh; mouse positions reach the handlers in

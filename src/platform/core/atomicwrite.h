@@ -1,5 +1,6 @@
-// Every file the game writes goes through here: it is whole and on disk before it carries its name,
-// it never loosens the permissions of a file it replaces, and the game removes only what it made.
+// The files the game writes for the player (settings, recordings, screenshots) go through here: each
+// is whole and on disk before it carries its name, it never loosens the permissions of a file it
+// replaces, and the game removes only what it made.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,7 @@ public:
     // Appends the bytes; false with `why` on any failure (a full disk, say).
     bool write(const void* data, size_t n, std::string& why);
     bool write(const std::string& text, std::string& why) { return write(text.data(), text.size(), why); }
-    // Puts what was written so far on disk (a recording does so about once a second).
+    // Puts what was written so far on disk.
     bool sync(std::string& why);
     // Syncs the file, gives it the target's name and syncs the folder. False with `why` when any step
     // fails; the target then still holds what it held before.
