@@ -32,11 +32,17 @@ const cases = [
 ];
 
 // Whether the game runs: the state, and game frames going by.
+// Game frames go on within a few seconds: a fade (the intro's into the title lasts over a second)
+// runs no game frame while its steps are shown, so one second alone can fall inside one.
 async function runs(page) {
   const a = await L.dorvel(page);
-  await L.sleep(1000);
-  const b = await L.dorvel(page);
-  return b.state === 'running' && b.frames > a.frames;
+  for (let i = 0; i < 10; i++) {
+    await L.sleep(500);
+    const b = await L.dorvel(page);
+    if (b.state !== 'running') return false;
+    if (b.frames > a.frames) return true;
+  }
+  return false;
 }
 const noticesof = (d) => d.notes.filter((n) => notice.test(n));
 const shownnotice = (page) => L.peek(page, () => Array.from(document.querySelectorAll('#notes p')).map((p) => p.textContent)
