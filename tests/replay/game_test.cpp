@@ -118,6 +118,15 @@ protected:
 };
 
 // One run through the three levels, recorded once for the tests that play it back.
+// The browser's clock in a test: it moves only when an animation frame moves it, and a wait just
+// sets it to the time waited for.
+class tanimationclock final : public plat::PresentClock {
+public:
+    uint64_t t = 1'000'000;
+    uint64_t now() override { return t; }
+    void waituntil(uint64_t until) override { t = std::max(t, until); }
+};
+
 struct tthreelevelrun {
     std::vector<uint8_t> file;
     autorun::tthreelevels ran;
@@ -167,12 +176,7 @@ TEST_F(ReplayGame, TheBrowsersLoopPlaysTheRunFrameForFrame) {
     const std::vector<uint8_t>& file = threelevelrun().file;
     const replay::trecording rec = replay::trecording::parse(file, dorvelversion);
 
-    class tanimationclock final : public plat::PresentClock {
-    public:
-        uint64_t t = 1'000'000;
-        uint64_t now() override { return t; }
-        void waituntil(uint64_t until) override { t = std::max(t, until); }
-    } clock;
+    tanimationclock clock;
     plat::setpresentclock(&clock);
     plat::setpacing(true);
     Harness h;
@@ -199,12 +203,7 @@ TEST_F(ReplayGame, TheBrowsersLoopPlaysTheRunInStepAndInTimeAtOtherRates) {
     std::vector<double> seconds;
     for (const uint64_t period : {16'667u, 33'333u, 6'944u}) {
         SCOPED_TRACE(period);
-        class tanimationclock final : public plat::PresentClock {
-        public:
-            uint64_t t = 1'000'000;
-            uint64_t now() override { return t; }
-            void waituntil(uint64_t until) override { t = std::max(t, until); }
-        } clock;
+        tanimationclock clock;
         plat::setpresentclock(&clock);
         plat::setpacing(true);
         {
